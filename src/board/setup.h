@@ -1,0 +1,14 @@
+// FEN parsing, the "position" command, position setup and a new game.
+#pragma once
+
+#include "board/position.h"
+
+extern const char InitialFen[];
+extern bool FreshGame;
+
+void ParsePositionCommand(Position* pos, char* text);
+char* ParseFen(Position* pos, char* text);
+void ParseFenBoard(uint8_t* board, const char* word);
+void ApplyMoveList(Position* pos, char* text);
+void SetupPosition(Position* pos);
+void NewGame(Position* pos);

@@ -1,0 +1,16 @@
+// Pseudo-legal move generators. Each appends entries and a terminating zero, and returns
+// the address of that zero.
+#pragma once
+
+#include "board/position.h"
+
+template <Side Us> MoveListEntry* GenerateCaptures(Position* pos, MoveListEntry* list, Bitboard targets);
+template <Side Us> MoveListEntry* GenerateQuiet(Position* pos, MoveListEntry* list);
+template <Side Us> MoveListEntry* GenerateEvasions(Position* pos, MoveListEntry* list, Bitboard targets);
+
+inline MoveListEntry* GenerateCapturesWhite(Position* p, MoveListEntry* l, Bitboard t) { return GenerateCaptures<White>(p, l, t); }
+inline MoveListEntry* GenerateCapturesBlack(Position* p, MoveListEntry* l, Bitboard t) { return GenerateCaptures<Black>(p, l, t); }
+inline MoveListEntry* GenerateQuietWhite(Position* p, MoveListEntry* l) { return GenerateQuiet<White>(p, l); }
+inline MoveListEntry* GenerateQuietBlack(Position* p, MoveListEntry* l) { return GenerateQuiet<Black>(p, l); }
+inline MoveListEntry* GenerateEvasionsWhite(Position* p, MoveListEntry* l, Bitboard t) { return GenerateEvasions<White>(p, l, t); }
+inline MoveListEntry* GenerateEvasionsBlack(Position* p, MoveListEntry* l, Bitboard t) { return GenerateEvasions<Black>(p, l, t); }

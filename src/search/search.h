@@ -1,0 +1,4 @@
+// Search subsystem: transposition and PV tables, node searches, root search, driver.
+#pragma once
+
+#include "board/position.h"

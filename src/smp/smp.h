@@ -1,0 +1,5 @@
+// Parallel search subsystem: worker threads and split points.
+#pragma once
+
+#include "board/position.h"
+#include "smp/platform.h"
