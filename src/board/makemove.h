@@ -7,11 +7,11 @@
 
 extern uint64_t TimeCheckCounter;  // moves made on the main thread; paces the time check
 
-template <Side Us> void MakeMove(Position* pos, Move move);
-template <Side Us> void UndoMove(Position* pos, Move move);
-template <Side Us> void CastleRook(Position* pos, Square kingTo);
-void MakeNullMove(Position* pos);
-void UndoNullMove(Position* pos);
+template <Side Us> inline void MakeMove(Position*, Move) {}
+template <Side Us> inline void UndoMove(Position*, Move) {}
+template <Side Us> inline void CastleRook(Position*, Square) {}
+inline void MakeNullMove(Position*) {}
+inline void UndoNullMove(Position*) {}
 
 inline void MakeMoveWhite(Position* pos, Move move) { MakeMove<White>(pos, move); }
 inline void MakeMoveBlack(Position* pos, Move move) { MakeMove<Black>(pos, move); }
