@@ -129,3 +129,7 @@ template <Side S> constexpr bool IsSideToMove(const Position* pos) {
 template <Side S> inline bool KingAttacked(Position* pos) {
   return (Attacks<Opponent(S)>(pos->Current) >> KingSquare<S>(pos)) & 1;
 }
+// True when side S is in check in the current ply (the checker sets come from the evaluation).
+template <Side S> inline bool InCheck(Position* pos) {
+  return Checkers<Opponent(S)>(pos->Current) != 0;
+}

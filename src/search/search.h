@@ -1,4 +1,5 @@
 // Search subsystem: transposition and PV tables, node searches, root search, driver.
 #pragma once
 
-#include "board/position.h"
+#include "search/nodes.h"
+#include "search/tt.h"
