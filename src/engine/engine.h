@@ -13,13 +13,35 @@ extern bool PositionValid;
 extern jmp_buf AbortPoint;
 extern Position MainPosition;
 
+// Largest number of threads DuzidozCPUsSizings accepts.
+constexpr int MaxCpuCount = 4;
+// Size of a dispatched line buffer: text, a terminator where the newline was, and one more zero.
+constexpr int LineBufferSize = 65536;
+
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void FatalFenError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Start-up: banner, tables, new game, then the command loop for ever.
+[[noreturn]] void Main();
+// Everything start-up builds before the first new game: the main Position and its ply stack,
+// the option defaults, the hash tables, History and every start-up table, in start-up order.
+// Also used by the command-line modes (perft, bench).
+void InitEngineTables();
 
 void ReadCommand(Position* pos);
 void DispatchCommand(Position* pos, char* line);
 void SendIdentity();
 
+// Input reader over descriptor 0. ReadInputLine blocks until a whole line is read and stores
+// at most LineBufferSize - 2 characters of it followed by two zero bytes (a longer line is
+// consumed whole, its tail dropped; a carriage return before the newline is dropped). Returns
+// the stored length, or -1 at the end of input. InputPending never blocks: true when a whole
+// line (or the end of input) can be read at once.
+int ReadInputLine(char* line);
+bool InputPending();
+
 // Time check called from make (d = 0) and after each iteration (d = completed plies).
 void TimeCheck(Position* pos, int d);
+// Abandons the running search: jumps back to AbortPoint.
+[[noreturn]] void AbortSearch();

@@ -1,8 +1,13 @@
-#include "board/board.h"
-#include "engine/engine.h"
-#include "eval/eval.h"
-#include "movegen/movegen.h"
-#include "search/search.h"
-#include "smp/smp.h"
+#include <cstring>
 
-int main() { return 0; }
+#include "engine/engine.h"
+#include "engine/perft.h"
+
+void Main() {
+  for (;;) ReadCommand(&MainPosition);
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "perft") == 0) return PerftMain(argc, argv);
+  Main();
+}
