@@ -2,4 +2,8 @@
 
 uint16_t History[4][16][64];
 
-void ResetHistory() {}
+void ResetHistory() {
+  for (auto& thread : History)
+    for (auto& piece : thread)
+      for (uint16_t& slot : piece) slot = HistoryInitial;
+}
