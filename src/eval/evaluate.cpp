@@ -1,11 +1,351 @@
 // The evaluation driver and the attack pre-pass.
 #include "eval/evaluate.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
-int16_t PositionalGain[4][16][64][64];
+#include "board/tables.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 
-void Evaluate(Position*, int, int, Move) {}
-void AttackPrepass(Position*) {}
-void ClearEvalCache() {}
+int16_t PositionalGain[4][16][64][64];
+EvalCacheSlot EvalCache[EvalCacheSlots];
+
 void ClearPositionalGain() { std::memset(PositionalGain, 0, sizeof(PositionalGain)); }
+
+void ClearEvalCache() {
+  for (EvalCacheSlot& slot : EvalCache) {
+    slot.Word0.store(0, std::memory_order_relaxed);
+    slot.Word1.store(0, std::memory_order_relaxed);
+  }
+}
+
+namespace {
+
+constexpr Bitboard FileA = 0x0101010101010101ULL;
+constexpr Bitboard FileH = FileA << 7;
+
+inline int Distance(Square a, Square b) {
+  return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
+}
+
+inline int Blend(int32_t packed, int phase) {
+  return (Middlegame(packed) * phase + Endgame(packed) * (32 - phase)) / 32;
+}
+
+// The square and the ones next to it.
+inline bool OnOrNextTo(Square corner, Square s) {
+  return ((KingAttacks[corner] | Bit(corner)) >> s) & 1;
+}
+
+template <Side Us> inline Bitboard PawnAttackSet(Bitboard pawns) {
+  if constexpr (Us == White) return ((pawns & ~FileA) << 7) | ((pawns & ~FileH) << 9);
+  else return ((pawns & ~FileH) >> 7) | ((pawns & ~FileA) >> 9);
+}
+
+template <Side Us> inline Bitboard PawnPushes(Bitboard pawns) {
+  if constexpr (Us == White) return pawns << 8; else return pawns >> 8;
+}
+
+// Attack, checker and x-ray records of side Us. The full evaluation also keeps, for a
+// slider giving check, the empty squares between it and the king (they block the check).
+template <Side Us, bool CheckLines>
+inline void SideAttacks(Position* pos, PlyState* ply) {
+  constexpr Side Them = Opponent(Us);
+  const Square ownKing = KingSquare<Us>(pos);
+  const Square king = KingSquare<Them>(pos);
+  const Bitboard kingBit = Bit(king);
+  uint8_t* source = XraySource<Us>(pos);
+
+  Bitboard attacks = KingAttacks[ownKing];
+  Bitboard checkers = (attacks & kingBit) ? Bit(ownKing) : 0;
+  Bitboard xray = 0;
+
+  for (Bitboard b = Pieces<Us>(pos, Knight); b;) {
+    const Square s = PopLowest(&b);
+    const Bitboard a = KnightAttacks[s];
+    attacks |= a;
+    if (a & kingBit) checkers |= Bit(s);
+  }
+
+  // The lone blocker between a slider and the king: where the slider's line attacks meet
+  // the king's attacks of the same kind.
+  auto record = [&](Square s, Bitboard between) {
+    if (between) {
+      xray |= between;
+      source[LowestSquare(between)] = uint8_t(s);
+    }
+  };
+
+  for (Bitboard b = Bishops<Us>(pos); b;) {
+    const Square s = PopLowest(&b);
+    const Bitboard a = BishopAttacksOf(pos, s);
+    attacks |= a;
+    const bool check = (a & kingBit) != 0;
+    if (check) checkers |= Bit(s);
+    if ((CheckLines || !check) && (BishopRays[s] & kingBit)) record(s, a & BishopAttacksOf(pos, king));
+  }
+  for (Bitboard b = Pieces<Us>(pos, Rook); b;) {
+    const Square s = PopLowest(&b);
+    const Bitboard a = RookAttacksOf(pos, s);
+    attacks |= a;
+    const bool check = (a & kingBit) != 0;
+    if (check) checkers |= Bit(s);
+    if ((CheckLines || !check) && (RookRays[s] & kingBit)) record(s, a & RookAttacksOf(pos, king));
+  }
+  for (Bitboard b = Pieces<Us>(pos, Queen); b;) {
+    const Square s = PopLowest(&b);
+    const Bitboard diagonal = BishopAttacksOf(pos, s);
+    const Bitboard straight = RookAttacksOf(pos, s);
+    attacks |= diagonal | straight;
+    const bool check = ((diagonal | straight) & kingBit) != 0;
+    if (check) checkers |= Bit(s);
+    if (CheckLines || !check) {
+      if (BishopRays[s] & kingBit) record(s, diagonal & BishopAttacksOf(pos, king));
+      else if (RookRays[s] & kingBit) record(s, straight & RookAttacksOf(pos, king));
+    }
+  }
+
+  const Bitboard pawns = Pieces<Us>(pos, Pawn);
+  attacks |= PawnAttackSet<Us>(pawns);
+  checkers |= pawns & PawnAttacks<Them>()[king];
+
+  Attacks<Us>(ply) = attacks;
+  Checkers<Us>(ply) = checkers;
+  XrayBlockers<Us>(ply) = xray;
+}
+
+template <Side S> inline bool CountsOutsideTable(const Position* pos) {
+  return PopCount(Pieces<S>(pos, Queen)) > 1 || PopCount(Pieces<S>(pos, Rook)) > 2 ||
+         PopCount(Pieces<S>(pos, Knight)) > 2 || PopCount(Pieces<S>(pos, LightBishop)) > 1 ||
+         PopCount(Pieces<S>(pos, DarkBishop)) > 1;
+}
+
+// Side S to move, not better, with only king and pawns, and neither a king step nor a pawn
+// push available (captures by pawns are not looked at): stalemate.
+template <Side S> inline bool NoMovesLeft(const Position* pos, PlyState* ply) {
+  constexpr Side Them = Opponent(S);
+  const Bitboard pawns = Pieces<S>(pos, Pawn);
+  const Square king = KingSquare<S>(pos);
+  return AllPieces<S>(pos) == (pawns | Bit(king)) &&
+         (PawnPushes<S>(pawns) & ~pos->Occupied) == 0 &&
+         (KingAttacks[king] & ~Attacks<Them>(ply)) == 0 && Checkers<Them>(ply) == 0;
+}
+
+// S holds a lone minor (and pawns) that cannot force the win: rook pawns with the bishop that
+// does not control the promotion corner, a knight with a single rook pawn on the seventh, or
+// no pawn at all. Written for White; Black mirrors the ranks, which swaps the square colours.
+template <Side S> inline bool LoneMinorDraw(const Position* pos) {
+  constexpr Side Them = Opponent(S);
+  const Bitboard pawns = Pieces<S>(pos, Pawn);
+  if (pawns == 0) return true;
+  const Bitboard theirPawns = Pieces<Them>(pos, Pawn);
+  const Square defender = KingSquare<Them>(pos);
+  constexpr Square CornerA = RelativeSquare(S, A8), CornerH = RelativeSquare(S, H8);
+  constexpr int WrongBishopA = S == White ? DarkBishop : LightBishop;
+  constexpr int WrongBishopH = S == White ? LightBishop : DarkBishop;
+
+  if (Pieces<S>(pos, WrongBishopA)) {
+    const bool exception = (pawns & Bit(RelativeSquare(S, A5))) &&
+                           theirPawns == (Bit(RelativeSquare(S, A6)) | Bit(RelativeSquare(S, B7)));
+    return (pawns & ~FileA) == 0 && OnOrNextTo(CornerA, defender) && !exception;
+  }
+  if (Pieces<S>(pos, WrongBishopH)) {
+    const bool exception = (pawns & Bit(RelativeSquare(S, H5))) &&
+                           theirPawns == (Bit(RelativeSquare(S, H6)) | Bit(RelativeSquare(S, G7)));
+    return (pawns & ~FileH) == 0 && OnOrNextTo(CornerH, defender) && !exception;
+  }
+  if (Pieces<S>(pos, Knight)) {
+    return (pawns == Bit(RelativeSquare(S, A7)) && OnOrNextTo(CornerA, defender)) ||
+           (pawns == Bit(RelativeSquare(S, H7)) && OnOrNextTo(CornerH, defender));
+  }
+  return false;
+}
+
+// The change of PositionalEval seen by the side that made the quiet move.
+template <Side Mover> inline void UpdatePositionalGain(Position* pos, const PlyState* ply, Move move) {
+  if (ply->Captured != 0) return;
+  int gain = ply->PositionalEval - ply[-1].PositionalEval;
+  if constexpr (Mover == Black) gain = -gain;
+  const Square from = MoveFrom(move), to = MoveTo(move);
+  int16_t* slot = &PositionalGain[pos->ThreadIndex][pos->Board[to]][from][to];
+  if (*slot > gain) --*slot;
+  else *slot = int16_t(gain);
+}
+
+template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move move) {
+  constexpr Side Them = Opponent(Us);
+  PlyState* ply = pos->Current;
+
+  // Material: the table entry, or a plain sum while some count lies outside the table.
+  uint32_t code = ply->MaterialCode;
+  int phase = PhaseOf(code);
+  int material, multiplier;
+  uint8_t flags;
+  if ((code & MaterialOverflow) && (CountsOutsideTable<White>(pos) || CountsOutsideTable<Black>(pos)))
+      [[unlikely]] {
+    material = MaterialFallback(pos, &flags);
+    multiplier = 128;
+    phase = std::min(phase, 32);  // extra promoted pieces would push the blend past its ends
+  } else {
+    code &= ~MaterialOverflow;
+    ply->MaterialCode = code;
+    const MaterialEntry* entry = MaterialLookup(code);
+    material = entry->Value;
+    multiplier = entry->Multiplier;
+    flags = entry->Flags;
+  }
+  ply->MaterialFlags = flags;
+
+  int cached;
+  if (ProbeEvalCache(ply->Key, &cached)) {
+    ply->LazyCount = 0;
+    AttackPrepass(pos);
+    ply->StaticEval = cached;
+    ply->PositionalEval = (Us == White ? cached : -cached) - material;
+    if (move != 0 && ply[-1].LazyCount == 0) UpdatePositionalGain<Them>(pos, ply, move);
+    return;
+  }
+
+  PawnEntry pawns;
+  bool pawnsValid = ProbePawnHash(pos, &pawns);
+
+  if (PhaseOf(code) == 0) {
+    EvaluatePawnEnding<Us>(pos, material, multiplier, &pawns, pawnsValid);
+    ply->LazyCount = 1;
+    ply->PositionalEval = 0;
+    StoreEvalCache(ply->Key, ply->StaticEval);
+    return;
+  }
+
+  // The lazy-exit test below reads the file counts of a lone-minor side.
+  if ((flags & (WhiteLoneMinor | BlackLoneMinor)) && !pawnsValid) {
+    EvaluatePawns(pos, &pawns);
+    pawnsValid = true;
+  }
+
+  // Lazy exit: the parent's positional value moved by the piece-square change of the move.
+  // Without a move there is nothing to estimate from.
+  const bool estimable = move != 0 && !(flags & BishopKnightMate) &&
+                         !((flags & WhiteLoneMinor) && pawns.WhiteFiles <= 1) &&
+                         !((flags & BlackLoneMinor) && pawns.BlackFiles <= 1);
+  if (estimable) {
+    const PlyState* parent = ply - 1;
+    const Square to = MoveTo(move), from = MoveFrom(move);
+    const int piece = pos->Board[to];
+    const int32_t delta = PieceSquare[piece][to] - PieceSquare[piece][from] - PieceSquare[ply->Captured][to];
+    const int positional = parent->PositionalEval + Blend(delta, phase);
+    const int64_t estimate = int64_t(positional) + material;
+    const int64_t margin = 16 * int64_t(parent->LazyCount);
+    bool exit;
+    if constexpr (Us == Black) exit = estimate < alpha - margin || estimate > beta + margin;
+    else exit = estimate < -int64_t(beta) - margin || estimate > margin - alpha;
+    if (exit) {
+      ply->LazyCount = uint8_t(parent->LazyCount + 1);
+      ply->StaticEval = int32_t(Us == White ? estimate : -estimate);
+      ply->PositionalEval = positional;
+      AttackPrepass(pos);
+      return;
+    }
+  }
+
+  // Full evaluation.
+  if (!pawnsValid) EvaluatePawns(pos, &pawns);
+  ply->WhiteXrayBlockers = 0;
+  ply->BlackXrayBlockers = 0;
+  EvalWork work{};
+  work.Pawns = &pawns;
+  work.MaterialFlags = flags;
+  int32_t score = ply->PstScore + pawns.PawnScore;
+  score += EvaluatePieces<White>(pos, &work);
+  score += EvaluatePieces<Black>(pos, &work);
+  score += EvaluateKingSafety(pos, &work);
+  score += EvaluatePassedPawns<White>(pos, &work);
+  score += EvaluatePassedPawns<Black>(pos, &work);
+
+  int v = (Blend(score, phase) + material) * multiplier / 128;
+
+  // Damping: an advantage held on few pawn files shrinks.
+  if (v > 0) v -= pawns.WhiteDamping * std::min(v, 100) / 64;
+  else v += pawns.BlackDamping * std::min(-v, 100) / 64;
+
+  // King, bishop and knight against king: drive the king to a corner of the bishop's colour.
+  if (flags & BishopKnightMate) {
+    const Square king = v > 0 ? pos->BlackKingSquare : pos->WhiteKingSquare;
+    const bool dark = (pos->PieceBoards[WhiteDarkBishop] | pos->PieceBoards[BlackDarkBishop]) != 0;
+    const int corner = dark ? std::min(Distance(king, A1), Distance(king, H8))
+                            : std::min(Distance(king, A8), Distance(king, H1));
+    const int file = FileOf(king), rank = RankOf(king);
+    const int edge = std::min(std::min(file, 7 - file), std::min(rank, 7 - rank));
+    const int drive = 10 * (2 * corner + edge);
+    v = v > 0 ? v - drive : v + drive;
+  }
+
+  // Fifty-move scaling; from 114 plies on the factor stays at zero instead of turning the sign.
+  if (ply->Rule50 > 50) v = v * std::max(114 - int(ply->Rule50), 0) / 64;
+
+  // Draw recognisers.
+  if (v <= 0) {
+    if constexpr (Us == White) {
+      if (!(flags & WhiteHasPieces) && NoMovesLeft<White>(pos, ply)) v = 0;
+    }
+    if ((flags & BlackLoneMinor) && LoneMinorDraw<Black>(pos)) v = 0;
+  } else {
+    if constexpr (Us == Black) {
+      if (!(flags & BlackHasPieces) && NoMovesLeft<Black>(pos, ply)) v = 0;
+    }
+    if ((flags & WhiteLoneMinor) && LoneMinorDraw<White>(pos)) v = 0;
+  }
+
+  ply->StaticEval = Us == White ? v : -v;
+  ply->PositionalEval = v - material;
+  ply->LazyCount = 0;
+  StoreEvalCache(ply->Key, ply->StaticEval);
+  if (move != 0 && ply[-1].LazyCount == 0) UpdatePositionalGain<Them>(pos, ply, move);
+}
+
+}  // namespace
+
+void AttackPrepass(Position* pos) {
+  SideAttacks<White, false>(pos, pos->Current);
+  SideAttacks<Black, false>(pos, pos->Current);
+}
+
+void Evaluate(Position* pos, int alpha, int beta, Move move) {
+  if (pos->WhiteToMove) EvaluateFor<White>(pos, alpha, beta, move);
+  else EvaluateFor<Black>(pos, alpha, beta, move);
+}
+
+template <Side Us> int32_t EvaluatePieces(Position* pos, EvalWork*) {
+  // Mobility, threats, x-ray, outpost, file and rank terms of Us's pieces go here.
+  SideAttacks<Us, true>(pos, pos->Current);
+  return 0;
+}
+
+int32_t EvaluateKingSafety(Position*, EvalWork*) {
+  // King danger from the counted attacks and the shelters, and the king corrections, go here.
+  return 0;
+}
+
+template <Side Us> int32_t EvaluatePassedPawns(Position*, EvalWork*) {
+  // Free-path and rook- and queen-ending terms of Us's passed pawns go here.
+  return 0;
+}
+
+template <Side Us>
+void EvaluatePawnEnding(Position* pos, int material, int multiplier, PawnEntry* pawns, bool pawnsValid) {
+  PlyState* ply = pos->Current;
+  if (!pawnsValid) EvaluatePawns(pos, pawns);
+  // Unstoppable passers, rook-pawn draws and the king-and-pawn win tables go here.
+  const int v = (material + Endgame(pawns->PawnScore) + Endgame(ply->PstScore)) * multiplier / 128;
+  AttackPrepass(pos);  // with kings and pawns only, the same records as the ending's own
+  ply->StaticEval = Us == White ? v : -v;
+}
+
+template int32_t EvaluatePieces<White>(Position*, EvalWork*);
+template int32_t EvaluatePieces<Black>(Position*, EvalWork*);
+template int32_t EvaluatePassedPawns<White>(Position*, EvalWork*);
+template int32_t EvaluatePassedPawns<Black>(Position*, EvalWork*);
+template void EvaluatePawnEnding<White>(Position*, int, int, PawnEntry*, bool);
+template void EvaluatePawnEnding<Black>(Position*, int, int, PawnEntry*, bool);

@@ -1,9 +1,11 @@
 // The evaluation driver, the attack pre-pass and the tables it maintains.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/pawns.h"
 
 constexpr int WidestWindow = 0x7FFF0000;
 
@@ -16,3 +18,65 @@ void ClearEvalCache();
 // [thread][piece][from][to]: positional gain of quiet moves, maintained by the evaluation.
 extern int16_t PositionalGain[4][16][64][64];
 void ClearPositionalGain();
+
+// Evaluation cache shared by all threads without locks. Word0 holds the upper half of the
+// key's low word and the 16-bit evaluation, Word1 the key's high word; a torn slot can
+// only match when both key parts do.
+constexpr int EvalCacheSlots = 32768;
+struct alignas(8) EvalCacheSlot {
+  std::atomic<uint32_t> Word0;
+  std::atomic<uint32_t> Word1;
+};
+extern EvalCacheSlot EvalCache[EvalCacheSlots];
+
+inline EvalCacheSlot* EvalCacheSlotOf(HashKey key) {
+  return &EvalCache[uint32_t(key) & (EvalCacheSlots - 1)];
+}
+
+inline bool ProbeEvalCache(HashKey key, int* value) {
+  const EvalCacheSlot* slot = EvalCacheSlotOf(key);
+  const uint32_t word0 = slot->Word0.load(std::memory_order_relaxed);
+  const uint32_t word1 = slot->Word1.load(std::memory_order_relaxed);
+  if (((word0 ^ uint32_t(key)) & 0xFFFF0000u) != 0 || word1 != uint32_t(key >> 32)) return false;
+  *value = int16_t(uint16_t(word0 & 0xFFFF));
+  return true;
+}
+
+inline void StoreEvalCache(HashKey key, int value) {
+  // A value outside 16 bits would come back wrong; such a position is simply not cached.
+  if (value != int16_t(value)) return;
+  EvalCacheSlot* slot = EvalCacheSlotOf(key);
+  slot->Word0.store((uint32_t(key) & 0xFFFF0000u) | (uint32_t(value) & 0xFFFFu),
+                    std::memory_order_relaxed);
+  slot->Word1.store(uint32_t(key >> 32), std::memory_order_relaxed);
+}
+
+// Working state of one full evaluation, shared by the two piece walks and the king terms.
+struct EvalWork {
+  PawnEntry* Pawns;        // valid copy of the pawn entry of the position
+  uint8_t MaterialFlags;
+  int KingAttackers[2];    // by the side whose king is attacked
+  int KingAttackWeight[2];
+  int ThreatCount[2];      // by the side that profits
+};
+
+// The parts of the full evaluation; each returns a packed score from White's view.
+// Piece walk of side Us: fills Us's attack, checker and x-ray records and scores its pieces.
+template <Side Us> int32_t EvaluatePieces(Position* pos, EvalWork* work);
+// King danger and the king-related corrections, after both piece walks.
+int32_t EvaluateKingSafety(Position* pos, EvalWork* work);
+// Passed pawns of side Us in play, after the king terms.
+template <Side Us> int32_t EvaluatePassedPawns(Position* pos, EvalWork* work);
+
+// Positions without knights, bishops, rooks and queens, Us to move: writes StaticEval and the
+// attack records. pawnsValid tells whether *pawns already matches the PawnKey.
+template <Side Us>
+void EvaluatePawnEnding(Position* pos, int material, int multiplier, PawnEntry* pawns, bool pawnsValid);
+inline void EvaluatePawnEndingWhite(Position* pos, int material, int multiplier, PawnEntry* pawns,
+                                    bool pawnsValid) {
+  EvaluatePawnEnding<White>(pos, material, multiplier, pawns, pawnsValid);
+}
+inline void EvaluatePawnEndingBlack(Position* pos, int material, int multiplier, PawnEntry* pawns,
+                                    bool pawnsValid) {
+  EvaluatePawnEnding<Black>(pos, material, multiplier, pawns, pawnsValid);
+}
