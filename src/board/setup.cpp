@@ -11,6 +11,7 @@
 #include "eval/pawns.h"
 #include "movegen/generators.h"
 #include "movegen/history.h"
+#include "search/tt.h"
 
 const char InitialFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 bool FreshGame = false;
@@ -416,7 +417,7 @@ void NewGame(Position* pos) {
   SetupPosition(pos);
   pos->KeyHistory[0] = ply->Key;
 
-  // SEARCH: clearing the transposition table and the PV table, and SearchAge = 0, go here.
+  ClearHash();  // transposition and PV tables, SearchAge = 0
   ClearEvalCache();
   ResetHistory();
   ClearPositionalGain();
