@@ -112,4 +112,4 @@ BENCHMARK(NullMovePair);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

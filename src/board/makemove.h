@@ -273,6 +273,9 @@ inline void MakeNullMove(Position* pos) {
   ply->LazyCount = parent->LazyCount;
   ply->MaterialFlags = uint8_t(parent->MaterialFlags & ~(WhiteHasPieces | BlackHasPieces));
   ply->MoveMade = 0;
+  // A null move is never made in check, so neither king is attacked after it.
+  ply->WhiteCheckers = 0;
+  ply->BlackCheckers = 0;
 
   pos->KeyCount += 1;
   pos->KeyHistory[pos->KeyCount] = ply->Key;
