@@ -9,7 +9,6 @@ template <Side Us>
 MoveListEntry* GenerateCaptures(Position* pos, MoveListEntry* list, Bitboard targets) {
   constexpr Side Them = Opponent(Us);
   constexpr int Up = Forward(Us);
-  constexpr int OwnPawn = PieceOf(Us, Pawn);
   const uint32_t* keys = CaptureKeys<Us>();
   const uint8_t* board = pos->Board;
   PlyState* ply = pos->Current;
@@ -19,10 +18,11 @@ MoveListEntry* GenerateCaptures(Position* pos, MoveListEntry* list, Bitboard tar
 
   // En passant is listed whatever targets holds; the pawn on the higher file first.
   if (Square e = ply->EpSquare) {
-    if (FileOf(e) != 7 && board[e - Up + 1] == OwnPawn)
-      *list++ = MakeEntry(KeyPawnTakesPawn, e - Up + 1, e, KindEnPassant);
-    if (FileOf(e) != 0 && board[e - Up - 1] == OwnPawn)
-      *list++ = MakeEntry(KeyPawnTakesPawn, e - Up - 1, e, KindEnPassant);
+    for (Bitboard p = PawnAttacks<Them>()[e] & pawns; p;) {
+      Square from = 63 - std::countl_zero(p);  // higher square = higher file, for both colours
+      p ^= Bit(from);
+      *list++ = MakeEntry(KeyPawnTakesPawn, from, e, KindEnPassant);
+    }
   }
 
   // Piece captures only when some wanted victim is attacked at all.

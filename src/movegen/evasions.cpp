@@ -21,7 +21,6 @@ template <Side Us>
 MoveListEntry* GenerateEvasions(Position* pos, MoveListEntry* list, Bitboard targets) {
   constexpr Side Them = Opponent(Us);
   constexpr int Up = Forward(Us);
-  constexpr int OwnPawn = PieceOf(Us, Pawn);
   constexpr int EnemyPawn = PieceOf(Them, Pawn);
   constexpr Bitboard LastRank = RelativeRankMask<Us>(7);
   const uint32_t* keys = CaptureKeys<Us>();
@@ -58,6 +57,7 @@ MoveListEntry* GenerateEvasions(Position* pos, MoveListEntry* list, Bitboard tar
   }
 
   // Pawn captures of the checker: the pawn on its lower file first.
+  const Bitboard pawns = Pieces<Us>(pos, Pawn);
   const uint32_t* pawnKeys = keys + CaptureRowPawn * 16;
   if (block & Bit(checker)) {
     auto pawnCapture = [&](Square from) {
@@ -70,22 +70,19 @@ MoveListEntry* GenerateEvasions(Position* pos, MoveListEntry* list, Bitboard tar
         *list++ = key | MakeEntry(0, from, checker);
       }
     };
-    if (FileOf(checker) != 0 && board[checker - Up - 1] == OwnPawn) pawnCapture(checker - Up - 1);
-    if (FileOf(checker) != 7 && board[checker - Up + 1] == OwnPawn) pawnCapture(checker - Up + 1);
+    // Ascending squares put the lower file first for both colours.
+    for (Bitboard p = PawnAttacks<Them>()[checker] & pawns; p;) pawnCapture(PopLowest(&p));
   }
 
   // En passant, only when it removes the checking pawn itself.
   if (Square e = ply->EpSquare) {
     if (block & Bit(e - Up)) {
-      if (FileOf(e) != 0 && board[e - Up - 1] == OwnPawn)
-        *list++ = MakeEntry(KeyPawnTakesPawn, e - Up - 1, e, KindEnPassant);
-      if (FileOf(e) != 7 && board[e - Up + 1] == OwnPawn)
-        *list++ = MakeEntry(KeyPawnTakesPawn, e - Up + 1, e, KindEnPassant);
+      for (Bitboard p = PawnAttacks<Them>()[e] & pawns; p;)
+        *list++ = MakeEntry(KeyPawnTakesPawn, PopLowest(&p), e, KindEnPassant);
     }
   }
 
   // Pawn pushes onto the blocking squares.
-  const Bitboard pawns = Pieces<Us>(pos, Pawn);
   const Bitboard empty = ~pos->Occupied;
   const uint32_t pushKey = pawnKeys[Empty];  // carries CheckFlag
   const Bitboard singles = ShiftBy<Up>(pawns) & empty;
