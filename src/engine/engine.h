@@ -21,6 +21,8 @@ constexpr int LineBufferSize = 65536;
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void FatalFenError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Ends the process with status 0 ("quit", end of input), output flushed.
+[[noreturn]] void QuitEngine();
 
 // Start-up: banner, tables, new game, then the command loop for ever.
 [[noreturn]] void Main();

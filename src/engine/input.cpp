@@ -1,4 +1,99 @@
+// Buffered line reader over descriptor 0, with a non-blocking readiness test for the
+// polls made during a search.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "engine/engine.h"
 
-int ReadInputLine(char*) { return -1; }
-bool InputPending() { return false; }
+namespace {
+
+constexpr int InputBufferSize = 1 << 16;
+char InputBuffer[InputBufferSize];
+int InputStart = 0;  // first unread byte
+int InputEnd = 0;    // one past the last byte read
+bool InputClosed = false;  // read() reported the end of input (or an error)
+
+// One read() of whatever is available. With wait, blocks until something is; without, a
+// descriptor left non-blocking by the parent adds nothing. Returns false when no byte was
+// added; the end of input and read errors both set InputClosed.
+bool FillInput(bool wait) {
+  if (InputClosed) return false;
+  if (InputStart == InputEnd) InputStart = InputEnd = 0;
+  if (InputEnd == InputBufferSize) {
+    if (InputStart == 0) return true;  // full of one unfinished line: the reader drains it
+    std::memmove(InputBuffer, InputBuffer + InputStart, InputEnd - InputStart);
+    InputEnd -= InputStart;
+    InputStart = 0;
+  }
+  for (;;) {
+    ssize_t n = read(0, InputBuffer + InputEnd, InputBufferSize - InputEnd);
+    if (n > 0) {
+      InputEnd += int(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait) return false;
+      pollfd fd = {0, POLLIN, 0};
+      poll(&fd, 1, -1);
+      continue;
+    }
+    InputClosed = true;
+    return false;
+  }
+}
+
+bool BufferedLineComplete() {
+  return std::memchr(InputBuffer + InputStart, '\n', InputEnd - InputStart) != nullptr;
+}
+
+}  // namespace
+
+int ReadInputLine(char* line) {
+  constexpr int Capacity = LineBufferSize - 2;
+  int length = 0;
+  bool any = false;        // bytes of this line seen, kept or dropped
+  bool truncated = false;  // part of the line dropped
+  for (;;) {
+    if (InputStart == InputEnd && !FillInput(true)) {
+      // End of input: an unterminated last line still counts as a line, once.
+      if (!any) return -1;
+      break;
+    }
+    any = true;
+    const char* start = InputBuffer + InputStart;
+    int available = InputEnd - InputStart;
+    const char* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+    int take = newline ? int(newline - start) : available;
+    int keep = take < Capacity - length ? take : Capacity - length;
+    std::memcpy(line + length, start, keep);
+    truncated |= keep < take;
+    length += keep;
+    InputStart += take;
+    if (newline) {
+      ++InputStart;
+      break;
+    }
+  }
+  if (!truncated && length > 0 && line[length - 1] == '\r') --length;
+  line[length] = 0;
+  line[length + 1] = 0;
+  return length;
+}
+
+bool InputPending() {
+  auto ready = [] {
+    // A line longer than the buffer counts too: the reader takes its head.
+    return InputClosed || BufferedLineComplete() || (InputStart == 0 && InputEnd == InputBufferSize);
+  };
+  // Take whatever has arrived, never waiting: data, the end of input, or an error.
+  while (!ready()) {
+    pollfd fd = {0, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return false;
+    if (!FillInput(false) && !InputClosed) return false;
+  }
+  return true;
+}

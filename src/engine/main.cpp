@@ -1,9 +1,16 @@
+// Entry point: the UCI engine, or a command-line mode named by the first argument.
+#include <cstdio>
 #include <cstring>
 
+#include "board/setup.h"
 #include "engine/engine.h"
 #include "engine/perft.h"
 
 void Main() {
+  Print("%s verzione %s\n", "QUENTAR", "MULTICORE");
+  Print("Zavadozivo multicore mode compiled\n");
+  InitEngineTables();
+  NewGame(&MainPosition);
   for (;;) ReadCommand(&MainPosition);
 }
 

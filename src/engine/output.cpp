@@ -1,9 +1,41 @@
+// Protocol output and the fatal-error exits.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "engine/engine.h"
 
-void Print(const char*, ...) {}
-void FatalError(const char*, ...) { std::exit(1); }
-void FatalFenError(const char*, ...) { std::exit(1); }
+void Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  // The interface waits on every line; nothing may sit in the buffer.
+  std::fflush(stdout);
+}
+
+// Header, message, status 1. _Exit: worker threads may still be running and must not
+// race global destructors; everything written so far has been flushed.
+[[noreturn]] static void FatalExit(const char* header, const char* format, va_list args) {
+  std::fputs(header, stdout);
+  std::vprintf(format, args);
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
+void FatalError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FatalExit("*** ERRORE ***\n", format, args);
+}
+
+void FatalFenError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FatalExit("*** FEN ERR ***\n", format, args);
+}
+
+void QuitEngine() {
+  std::fflush(stdout);
+  std::_Exit(0);
+}

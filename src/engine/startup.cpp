@@ -1,5 +1,39 @@
+// Start-up of everything the engine needs before its first new game.
+#include <cstdlib>
+#include <cstring>
+
+#include "board/tables.h"
 #include "engine/engine.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
+#include "movegen/history.h"
+#include "movegen/movelist.h"
 
 Position MainPosition;
 
-void InitEngineTables() {}
+void InitEngineTables() {
+  // The pawn hash starts without a table (65536 entries nominal) until it is sized below.
+
+  // The main Position and its ply stack, which lives until exit.
+  std::memset(static_cast<void*>(&MainPosition), 0, sizeof(MainPosition));
+  PlyState* stack = static_cast<PlyState*>(std::calloc(PlyStackSize, sizeof(PlyState)));
+  if (!stack) FatalError("memoria insufficiente\n");
+  MainPosition.PlyStack = stack;
+  MainPosition.Current = stack;
+
+  DuzidozMode = false;
+  CpuCount = 1;
+
+  // SMP: InitSmp() goes here (worker positions, locks and events).
+
+  ResizePawnHash(2);
+  // TRANSPOSITION TABLE: ResizeHash(128) goes here.
+
+  ResetHistory();
+
+  InitCaptureKeys();
+  InitBoardTables();  // ends with the Zobrist keys
+  InitPawnTables();
+  InitMaterialTable();
+  InitPieceSquare();
+}
