@@ -312,3 +312,22 @@ TEST_F(SetupTest, LongestAcceptedGameLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The generators list the pinned knight's move; the move list must still refuse it.
+TEST_F(SetupTest, ListedMoveLeavingTheKingAttackedIsRefused) {
+  Fen("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1");
+  AttackPrepass(pos);
+  MoveListEntry list[FullMoveListSize];
+  MoveListEntry* end = GenerateAllMoves<White>(pos, list);
+  bool listed = false;
+  for (MoveListEntry* e = list; e < end; ++e) listed |= (*e & MoveMask) == MakeMoveCode(E2, C3);
+  ASSERT_TRUE(listed);
+  EXPECT_EXIT(Fen("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1 moves e2c3"), ::testing::ExitedWithCode(1), "");
+  // The same knight may move once the pin is gone.
+  Fen("4k3/4r3/8/8/8/8/4N3/3K4 w - - 0 1 moves e2c3");
+  EXPECT_EQ(pos->Board[C3], WhiteKnight);
+}
+
+}  // namespace
