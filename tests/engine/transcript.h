@@ -3,7 +3,9 @@
 //
 //   Transcript t = RunTranscript("uci\nquit\n");
 //   Transcript t = RunTranscript({"perft", "3"}, "");
-//   Transcript t = RunTranscript({{"go infinite\n"}, {"stop\n", 500}}, {.CloseAfterMs = -1});
+//   TranscriptOptions open;
+//   open.CloseAfterMs = -1;  // keep standard input open until the engine exits
+//   Transcript t = RunTranscript({{"go infinite\n", 0}, {"stop\nquit\n", 500}}, open);
 //
 // A child that does not end within TimeoutMs is killed and reported with TimedOut set, so a
 // hang fails a test instead of blocking it.
