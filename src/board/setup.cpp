@@ -23,6 +23,9 @@ constexpr int ClearedPlyRecords = 256;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// A file letter a-h followed by a rank digit 1-8.
+bool IsSquareText(const char* t) { return t[0] >= 'a' && t[0] <= 'h' && t[1] >= '1' && t[1] <= '8'; }
+
 // One word of a command line, copied into a bounded buffer.
 struct Word {
   char Text[WordBufferSize];
@@ -127,9 +130,10 @@ template <Side Us> void ApplyListedMove(Position* pos, const Word& word) {
   const char* t = word.Text;
   const size_t length = std::strlen(t);
   if (length < 4 || word.TooLong) FatalError("moves? %s\n", t);
+  // Letters off the board would otherwise alias other squares ("i1" would read as a2).
+  if (!IsSquareText(t) || !IsSquareText(t + 2)) FatalError("moves? %s\n", t);
   const int from = (t[0] - 'a') + 8 * (t[1] - '1');
   const int to = (t[2] - 'a') + 8 * (t[3] - '1');
-  if (from < 0 || from > 63 || to < 0 || to > 63) FatalError("moves? %s\n", t);
   uint32_t move = uint32_t(from * 64 + to);
   if (move != 0) {
     const int piece = pos->Board[from];
@@ -231,8 +235,9 @@ char* ParseFen(Position* pos, char* text) {
   ply->EpSquare = 0;
   if (word.TooLong) FatalFenError("FEN ep %s\n", word.Text);
   if (std::strcmp(word.Text, "-") != 0) {
+    // Only a real square name: other letters would alias squares of another file.
+    if (!IsSquareText(word.Text)) FatalFenError("FEN ep %s\n", word.Text);
     const int index = (word.Text[0] - 'a') + 8 * (word.Text[1] - '1');
-    if (index < 0 || index > 63) FatalFenError("FEN ep %s\n", word.Text);
     const bool keep = pos->WhiteToMove ? EpCapturePossible<White>(pos, index)
                                        : EpCapturePossible<Black>(pos, index);
     if (index != 0 && keep) ply->EpSquare = uint8_t(index);

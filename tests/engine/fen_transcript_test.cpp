@@ -71,6 +71,9 @@ std::vector<FenCase> Cases() {
       {"castling qkQK", Fen("r3k2r/8/8/8/8/8/8/R3K2R w qkQK - 0 1"), FenErr + "FEN oo qkQK\n", 1},
       {"ep beyond h8", Fen("4k3/8/8/8/8/8/8/4K3 w - j8 0 1"), FenErr + "FEN ep j8\n", 1},
       {"ep below a1", Fen("4k3/8/8/8/8/8/8/4K3 w - a0 0 1"), FenErr + "FEN ep a0\n", 1},
+      // "i5" would otherwise alias a6, where this record could take en passant.
+      {"ep off the board", Fen("4k3/8/8/pP6/8/8/8/4K3 w - i5 0 1"), FenErr + "FEN ep i5\n", 1},
+      {"ep a6", Fen("4k3/8/8/pP6/8/8/8/4K3 w - a6 0 1 moves b5a6"), "", 0},
       {"digit 9", Fen("4k3/8/8/9/8/8/8/4K3" + K), FenErr + "FEN 4k3/8/8/9/8/8/8/4K3 col:0 tra:4 pez:57\n", 1},
       {"unknown letter", Fen("4k3/8/8/8/2x5/8/8/4K3" + K), FenErr + "FEN 4k3/8/8/8/2x5/8/8/4K3 col:2 tra:3 pez:120\n", 1},
       {"piece past file h", Fen("4k3R/8/8/8/8/8/8/4K3" + K), FenErr + "FEN 4k3R/8/8/8/8/8/8/4K3 col: 8 tra: 7 pez: 82\n", 1},
@@ -84,6 +87,7 @@ std::vector<FenCase> Cases() {
       {"castling through check", Fen("4k3/8/8/8/8/8/5r2/4K2R w K - 0 1 moves e1g1"), Err + "moves? e1g1\n", 1},
       {"later move fails", Position("startpos moves e2e4 e7e5 e4e5"), Err + "moves? e4e5\n", 1},
       {"off the board", Position("startpos moves z9z9"), Err + "moves? z9z9\n", 1},
+      {"file letter past h", Position("startpos moves i2a3"), Err + "moves? i2a3\n", 1},
       {"short word", Position("startpos moves e2"), Err + "moves? e2\n", 1},
       // Generated, but it leaves the own king attacked: the pinned knight may not move.
       {"own king left in check", Fen("4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1 moves e2c3"), Err + "moves? e2c3\n", 1},
