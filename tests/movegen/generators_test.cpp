@@ -232,6 +232,14 @@ TEST(GeneratorsTest, EvasionCountsOfKnownPositions) {
   }
 }
 
+TEST(GeneratorsTest, EvasionsWithoutCheckAreEmpty) {
+  // Misuse must not read the geometry tables at a checker square of 64.
+  for (const Board& b : BothColours(QuietFens, 2)) {
+    TestPosition tp;
+    EXPECT_TRUE(Evasions(tp.Load(b), ~Bitboard{0}).empty());
+  }
+}
+
 // Entries written as (key, from, to, kind[, CheckFlag]).
 MoveListEntry E(uint32_t key, int from, int to, int kind = KindOrdinary, uint32_t flag = 0) {
   return MakeEntry(key, from, to, kind) | flag;
