@@ -32,9 +32,8 @@ void SetOption(char* line) {
   value += 6;
 
   if (std::strcmp(name, "PawnsZobrist") == 0) {
-    int64_t mb = OptionInteger(value);
-    // Below the advertised minimum there would be no table to probe.
-    if (mb >= 1) ResizePawnHash(mb);
+    // Values below the advertised minimum still resize: to the smallest table, 1 MB.
+    ResizePawnHash(OptionInteger(value));
   } else if (std::strcmp(name, "DuzidozCPUsSizings") == 0) {
     int64_t n = OptionInteger(value);
     CpuCount = n < 1 ? 1 : n > MaxCpuCount ? MaxCpuCount : n;
