@@ -6,6 +6,10 @@
 #include "board/zobrist.h"
 #include "eval/evaluate.h"
 
+// Set by "go" when the search has no clock (depth or infinite): exact table hits do not end PV
+// nodes, so the whole principal variation is searched again.
+extern bool NoClockMode;
+
 template <Side Us> int QSearch(Position* pos, int beta, int qdepth);
 template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth);
 template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth);
