@@ -6,7 +6,7 @@
 #include "board/types.h"
 
 // Entries are (SortKey << 16) | move, compared as unsigned numbers; a zero entry ends a list.
-constexpr int MaxMoves = 256;
+constexpr int MaxMoves = 512;  // validated positions with many promoted pieces can exceed 256 pseudo-legal moves
 
 constexpr uint32_t SortKeyOf(MoveListEntry e) { return e >> 16; }
 constexpr Move MoveOf(MoveListEntry e) { return Move(e & MoveMask); }
