@@ -92,9 +92,8 @@ bool SameLineKind(Square a, Square b, bool straight) {
 class ChecksTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static bool built = false;
-    if (!built) InitEngineTables();
-    built = true;
+    // Once per binary, whichever suite comes first.
+    if (MainPosition.PlyStack == nullptr) InitEngineTables();
   }
   void TearDown() override { ClearPositionalGain(); }
 

@@ -43,9 +43,8 @@ Square SquareOf(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1')
 class ExchangeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static bool built = false;
-    if (!built) InitEngineTables();
-    built = true;
+    // Once per binary, whichever suite comes first.
+    if (MainPosition.PlyStack == nullptr) InitEngineTables();
   }
 
   static Position* Load(const std::string& fen) {
