@@ -36,9 +36,7 @@ struct Test {
 
 // Loads every position into its own record and lists its captures.
 std::vector<Test> Collect(bool cheaperVictimsOnly) {
-  static bool built = false;
-  if (!built) InitEngineTables();
-  built = true;
+  if (MainPosition.PlyStack == nullptr) InitEngineTables();
   std::vector<Test> tests;
   for (const char* fen : Fens) {
     Position* pos = new Position();
