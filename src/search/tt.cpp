@@ -461,3 +461,6 @@ Move HashTableMove(HashKey key) {
 HashEntry ReadHashSlot(uint64_t slot) { return LoadEntry<HashEntry>(TableWords + 2 * slot); }
 void WriteHashSlot(uint64_t slot, const HashEntry& entry) { SaveEntry(TableWords + 2 * slot, entry); }
 PvEntry ReadPvSlot(uint64_t slot) { return LoadEntry<PvEntry>(PvWords + 2 * (slot & (PvTableSize - 1))); }
+void WritePvSlot(uint64_t slot, const PvEntry& entry) {
+  SaveEntry(PvWords + 2 * (slot & (PvTableSize - 1)), entry);
+}

@@ -98,5 +98,6 @@ Move HashTableMove(HashKey key);
 HashEntry ReadHashSlot(uint64_t slot);
 void WriteHashSlot(uint64_t slot, const HashEntry& entry);
 PvEntry ReadPvSlot(uint64_t slot);
+void WritePvSlot(uint64_t slot, const PvEntry& entry);
 inline uint64_t HashBucketOf(HashKey key) { return uint32_t(key) & HashMask; }
 inline uint64_t PvBucketOf(HashKey key) { return uint32_t(key) & 0xfffc; }
