@@ -1,8 +1,245 @@
-// Zero-window nodes of the last plies above quiescence.
-#include "search/nodes.h"
+// Zero-window nodes of the last plies above quiescence (depth 7 half plies or less), with their
+// own pruning: hopeless and static cutoffs, a null move verified by quiescence, reduced picker
+// modes far from beta, move-count futility and exchange pruning of quiet moves.
+#include <algorithm>
 
-template <Side Us> int LowDepth(Position*, int, int) { return 0; }
-template <Side Us> int LowDepthCheck(Position*, int, int) { return 0; }
+#include "search/qsearch_impl.h"
+
+using namespace qsearch_detail;
+
+template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
+  constexpr Side Them = Opponent(Us);
+  if (beta < -29999) return -29999;
+  if (beta > 29999) return 29999;
+  PlyState* ply = pos->Current;
+  ResultMove(pos) = 0;
+  const int eval = ply->StaticEval;
+  if (eval + 1125 < beta) return beta - 1;
+  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return 0;
+  // Never deeper than the ply stack allows, whatever the line of checks.
+  if (pos->Height >= MaxSearchHeight) return eval;
+
+  const HashKey key = ply->Key;
+  int value;
+  Move hashMove, cutMove;
+  if (ProbeLowDepth(key, depth, beta, &value, &hashMove, &cutMove)) {
+    ResultMove(pos) = cutMove;
+    return value;
+  }
+
+  if (eval - (10 * depth + 70) >= beta) return eval;
+  int best = std::min(eval, beta - 1);
+
+  // Null move, verified by quiescence; never without pieces, where zugzwang is common.
+  const bool hasPieces = SideHasPieces<Us>(ply);
+  if (eval >= beta && hasPieces) {
+    MakeNullMove(pos);
+    const int v = -QSearch<Them>(pos, 1 - beta, 0);
+    UndoNullMove(pos);
+    if (Stopped(pos)) return 0;
+    if (v >= beta) {
+      StoreLower(key, hashMove, depth, v);
+      return v;
+    }
+  }
+
+  MovePicker picker;
+  picker.HashMove = hashMove;
+  picker.BadCount = 0;
+  picker.ListIndex = 0;
+  picker.GainThreshold = 0;
+  picker.TargetMask = AllPieces<Them>(pos);
+  if (eval + 8 * depth + 50 < beta) {
+    // Far below beta: only captures of pieces big enough to close the gap, and checks. The gap
+    // left by the pieces no longer considered is credited to the fail-low value.
+    picker.PickerStage = PickerCapturesChecks;
+    const int gap = beta - eval - 32 * depth;
+    if (gap >= 75) {
+      picker.TargetMask &= ~Pieces<Them>(pos, Pawn);
+      if (Pieces<Them>(pos, Pawn) & Attacks<Us>(ply)) best += 125;
+      if (depth <= 3 && gap >= 400) {
+        picker.TargetMask &= ~(Pieces<Them>(pos, Knight) | Bishops<Them>(pos));
+        best += 300;
+        if (gap >= 600) {
+          picker.TargetMask &= ~Pieces<Them>(pos, Rook);
+          best += 200;
+        }
+      }
+    }
+  } else if (depth <= 3 && eval + 4 * depth < beta) {
+    picker.PickerStage = PickerGain;
+    picker.GainThreshold = beta - eval + 4 * depth + 5;
+  } else {
+    picker.PickerStage = PickerFull;
+  }
+  const int startStage = picker.PickerStage;
+
+  const Move previous = ReversibleMove(pos, beta);
+  const Bitboard discoverers = XrayBlockers<Us>(ply);
+  const int16_t(*gain)[64][64] = PositionalGain[pos->ThreadIndex];
+  int n = 0;  // moves handled: searched, pruned or skipped
+  while (const MoveListEntry entry = NextMove<Us>(pos, &picker)) {
+    const Move move = MoveOf(entry);
+    const Square from = MoveFrom(move), to = MoveTo(move);
+    const int piece = pos->Board[from];
+    const int victim = pos->Board[to];
+    const int stage = picker.PickerStage;
+
+    // Going straight back undoes our own last move: at best a draw-like waste of time.
+    if (IsReversal(pos, previous, move)) {
+      best = std::max(best, 0);
+      ++n;
+      continue;
+    }
+    // Late quiet moves whose recorded gain cannot reach beta.
+    if (n >= depth && stage == StageQuiet && !(entry & 0xE000u) && !(discoverers & Bit(from)) &&
+        hasPieces && gain[piece][from][to] + 2 * depth + eval < beta + 40 + 2 * n) {
+      ++n;
+      continue;
+    }
+    // Moves that lose material on their square, unless they uncover a check or cannot be judged
+    // by the exchange test.
+    if (!(victim != Empty && (depth > 5 || (entry & CaptureClassBits)))) {
+      if (!(discoverers & Bit(from)) && KindOf(piece) != King && MoveKindOf(move) != KindEnPassant &&
+          move != hashMove && !ExchangeIsSafe<Us>(pos, move)) {
+        ++n;
+        continue;
+      }
+    }
+
+    if (!MakeAndEvaluate<Us>(pos, move, beta - EvalMargin, beta + EvalMargin)) continue;
+    int v;
+    if (InCheck<Them>(pos)) {
+      // Checks already had their turn before the gain moves.
+      if (stage == StageGainMoves) {
+        UndoMove<Us>(pos, move);
+        continue;
+      }
+      v = -LowDepthCheck<Them>(pos, 1 - beta, depth - 1);
+    } else {
+      if (n >= depth && -pos->Current->StaticEval + 2 * depth < beta + n) {
+        UndoMove<Us>(pos, move);
+        ++n;
+        continue;
+      }
+      v = depth <= 3 ? -QSearch<Them>(pos, 1 - beta, 0) : -LowDepth<Them>(pos, 1 - beta, depth - 2);
+    }
+    ++n;
+    UndoMove<Us>(pos, move);
+    if (Stopped(pos)) return 0;
+
+    const bool quiet = victim == Empty && !(move & SpecialKindBits);
+    if (v >= beta) {
+      if (quiet) {
+        HistoryRewardSlot(HistorySlot(pos, move), depth);
+        if (move != ply->Killer1) {
+          ply->Killer2 = ply->Killer1;
+          ply->Killer1 = move;
+        }
+      }
+      StoreLower(key, move, depth, v);
+      return v;
+    }
+    if (v >= best) best = v;
+    if (quiet && eval > beta - 50) HistoryPenaltySlot(HistorySlot(pos, move), depth);
+  }
+
+  // No legal move at all, and not in check.
+  if (n == 0 && startStage == PickerFull) return 0;
+  StoreUpper(key, depth, best);
+  return best;
+}
+
+template <Side Us> int LowDepthCheck(Position* pos, int beta, int depth) {
+  constexpr Side Them = Opponent(Us);
+  if (beta < -29999) return -29999;
+  if (beta > 29999) return 29999;
+  PlyState* ply = pos->Current;
+  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return 0;
+  if (pos->Height >= MaxSearchHeight) return 0;
+
+  const HashKey key = ply->Key;
+  int value;
+  Move hashMove;
+  if (ProbeLowDepthCheck(key, depth, beta, &value, &hashMove)) return value;
+  // Castling never answers a check, whatever a colliding table entry says.
+  if (hashMove && (MoveKindOf(hashMove) == KindCastling || !MoveIsPlausible<Us>(pos, hashMove)))
+    hashMove = 0;
+
+  const Move previous = ReversibleMove(pos, beta);
+  int best = pos->Height - MateScore;
+  bool pruned = false;
+
+  // One evasion: true when it ends the node with *out.
+  auto tryMove = [&](MoveListEntry entry, int* out) {
+    const Move move = MoveOf(entry);
+    if (IsReversal(pos, previous, move)) {
+      best = std::max(best, 0);
+      return false;
+    }
+    // An interposed piece that is simply lost.
+    if ((entry & CheckFlag) && beta > -MateBound && move != hashMove && !ExchangeIsSafe<Us>(pos, move)) {
+      pruned = true;
+      return false;
+    }
+    if (!MakeAndEvaluate<Us>(pos, move, beta - EvalMargin, beta + EvalMargin)) return false;
+    // With plenty of material on the board an evasion keeps its depth.
+    const int e = PhaseOf(pos->Current->MaterialCode) >= 18 ? 1 : 0;
+    int v;
+    if (InCheck<Them>(pos)) {
+      v = -LowDepthCheck<Them>(pos, 1 - beta, depth - 1 + e);
+    } else {
+      const int d = depth - 2 + e;
+      v = d > 1 ? -LowDepth<Them>(pos, 1 - beta, d) : -QSearch<Them>(pos, 1 - beta, 0);
+    }
+    UndoMove<Us>(pos, move);
+    if (Stopped(pos)) return *out = 0, true;
+    if (v > best) {
+      best = v;
+      if (v >= beta) {
+        StoreLower(key, move, std::max(depth, 1), v);
+        return *out = v, true;
+      }
+    }
+    return false;
+  };
+
+  int result;
+  if (hashMove && tryMove(hashMove, &result)) return result;
+
+  MoveListEntry list[MaxMoves];
+  MoveListEntry* end = GenerateEvasions<Us>(pos, list, ~Bitboard{0});
+  // Without the hash move; quiet evasions ordered by killers, then history.
+  MoveListEntry* last = list;
+  for (MoveListEntry* p = list; p < end; ++p) {
+    MoveListEntry entry = *p;
+    const Move move = MoveOf(entry);
+    if (move == hashMove) continue;
+    if (entry <= 0x80000000u) {
+      if (move == ply->Killer1)
+        entry |= 0x7FFF8000u;
+      else if (move == ply->Killer2)
+        entry |= 0x7FFF0000u;
+      else
+        entry |= MoveListEntry(*HistorySlot(pos, move) & ~1u) << 15;
+    }
+    // Insertion into the descending run built so far.
+    MoveListEntry* q = last++;
+    while (q > list && *(q - 1) < entry) {
+      *q = *(q - 1);
+      --q;
+    }
+    *q = entry;
+  }
+
+  for (MoveListEntry* p = list; p < last; ++p)
+    if (tryMove(*p, &result)) return result;
+
+  // Evasions left out do not make a mate.
+  if (pruned && best < -MateBound) best = beta - 1;
+  StoreUpper(key, std::max(depth, 1), best);
+  return best;
+}
 
 template int LowDepth<White>(Position*, int, int);
 template int LowDepth<Black>(Position*, int, int);

@@ -1,10 +1,366 @@
-// Quiescence search: stand pat, captures, early checks and evasions.
-#include "search/nodes.h"
+// Quiescence search: stand pat, captures behind a shrinking target mask, early checks, and
+// evasions when in check. Zero-window forms answer "score >= beta?"; PV forms keep a window.
+#include "search/qsearch_impl.h"
 
-template <Side Us> int QSearch(Position*, int, int) { return 0; }
-template <Side Us> int QSearchCheck(Position*, int, int) { return 0; }
-template <Side Us> int PvQSearch(Position*, int, int, int) { return 0; }
-template <Side Us> int PvQSearchCheck(Position*, int, int, int) { return 0; }
+using namespace qsearch_detail;
+
+namespace {
+
+// Enemy pieces, minus the kinds a capture could no longer lift far enough.
+template <Side Them> inline Bitboard WithoutPawns(const Position* pos, Bitboard mask) {
+  return mask & ~Pieces<Them>(pos, Pawn);
+}
+template <Side Them> inline Bitboard WithoutMinors(const Position* pos, Bitboard mask) {
+  return mask & ~(Pieces<Them>(pos, Knight) | Bishops<Them>(pos));
+}
+template <Side Them> inline Bitboard WithoutRooks(const Position* pos, Bitboard mask) {
+  return mask & ~Pieces<Them>(pos, Rook);
+}
+
+// Entry steps of the zero-window forms up to the table probe; true when the node is decided.
+inline bool ZeroWindowEntry(Position* pos, int beta, bool inCheck, int* result) {
+  if (beta < -29999) return *result = -29999, true;
+  if (beta > 29999) return *result = 29999, true;
+  if (Stopped(pos)) return *result = 0, true;
+  const PlyState* ply = pos->Current;
+  if (ply->Rule50 >= 100 || IsRepetition(pos)) return *result = 0, true;
+  // Never deeper than the ply stack allows, whatever the line of checks and captures.
+  if (pos->Height >= MaxSearchHeight) return *result = inCheck ? 0 : ply->StaticEval, true;
+  return false;
+}
+
+// The same for the PV forms, whose window clamp comes after the draw tests.
+inline bool PvWindowEntry(Position* pos, int alpha, int beta, bool inCheck, int* result) {
+  if (Stopped(pos)) return *result = 0, true;
+  const PlyState* ply = pos->Current;
+  if (ply->Rule50 >= 100 || IsRepetition(pos)) return *result = 0, true;
+  if (beta < -MateScore) return *result = -MateScore, true;
+  if (alpha > MateScore) return *result = MateScore, true;
+  if (pos->Height >= MaxSearchHeight) return *result = inCheck ? 0 : ply->StaticEval, true;
+  return false;
+}
+
+// Makes a move, evaluates it for a zero-window node and searches the matching child.
+// False when the move was illegal (nothing searched, position unchanged).
+template <Side Us> inline bool ZeroWindowChild(Position* pos, Move move, int beta, int qdepth, int* value) {
+  constexpr Side Them = Opponent(Us);
+  if (!MakeAndEvaluate<Us>(pos, move, beta - EvalMargin, beta + EvalMargin)) return false;
+  *value = InCheck<Them>(pos) ? -QSearchCheck<Them>(pos, 1 - beta, qdepth)
+                              : -QSearch<Them>(pos, 1 - beta, qdepth);
+  UndoMove<Us>(pos, move);
+  return true;
+}
+
+// The same for the open-window forms.
+template <Side Us>
+inline bool PvChild(Position* pos, Move move, int alpha, int beta, int qdepth, int* value) {
+  constexpr Side Them = Opponent(Us);
+  if (!MakeAndEvaluate<Us>(pos, move, -WidestWindow, WidestWindow)) return false;
+  *value = InCheck<Them>(pos) ? -PvQSearchCheck<Them>(pos, -beta, -alpha, qdepth)
+                              : -PvQSearch<Them>(pos, -beta, -alpha, qdepth);
+  UndoMove<Us>(pos, move);
+  return true;
+}
+
+}  // namespace
+
+template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
+  constexpr Side Them = Opponent(Us);
+  int result;
+  if (ZeroWindowEntry(pos, beta, false, &result)) return result;
+  PlyState* ply = pos->Current;
+  const HashKey key = ply->Key;
+  Move hashMove;
+  if (ProbeQSearch(key, beta, &result, &hashMove)) return result;
+
+  const int standPat = ply->StaticEval + 5;
+  int best = standPat;
+  if (best >= beta) return best;
+
+  // Far below beta only captures of bigger pieces can help; an attacked pawn is worth counting.
+  Bitboard targets = AllPieces<Them>(pos);
+  if (standPat < beta - 160) {
+    targets = WithoutPawns<Them>(pos, targets);
+    if (Pieces<Them>(pos, Pawn) & Attacks<Us>(ply)) best += 160;
+    if (standPat < beta - 500) {
+      targets = WithoutMinors<Them>(pos, targets);
+      if (standPat < beta - 800) targets = WithoutRooks<Them>(pos, targets);
+    }
+  }
+
+  MoveListEntry list[MaxMoves];
+  MoveListEntry* end = GenerateCaptures<Us>(pos, list, targets);
+  MarkHashMove(list, end, hashMove, 0xFFFF0000u);
+  const Bitboard discoverers = XrayBlockers<Us>(ply);
+  for (MoveListEntry* at = list; at < end; ++at) {
+    const MoveListEntry entry = SelectBest(at, end);
+    const Move move = MoveOf(entry);
+    // Captures of a cheaper piece must survive the exchange, unless they uncover a check.
+    if (!(entry & CaptureClassBits) && move != hashMove && !(discoverers & Bit(MoveFrom(move))) &&
+        !ExchangeIsSafe<Us>(pos, move))
+      continue;
+    int v;
+    if (!ZeroWindowChild<Us>(pos, move, beta, qdepth - 1, &v)) continue;
+    if (Stopped(pos)) return 0;
+    if (v > best) {
+      best = v;
+      if (v >= beta) {
+        StoreLower(key, move, 1, v);
+        return v;
+      }
+    }
+  }
+
+  // Quiet checks on the first plies, while the evaluation is not too far below beta.
+  if (qdepth >= -1 && ply->StaticEval >= beta - (12 << (qdepth + 4)) - 100) {
+    end = GenerateChecks<Us>(pos, list, targets);
+    for (MoveListEntry* at = list; at < end; ++at) {
+      const Move move = MoveOf(*at);
+      int v;
+      if (!ZeroWindowChild<Us>(pos, move, beta, qdepth - 1, &v)) continue;
+      if (Stopped(pos)) return 0;
+      if (v > best) {
+        best = v;
+        if (v >= beta) {
+          StoreLower(key, move, 1, v);
+          return v;
+        }
+      }
+    }
+  }
+
+  StoreUpper(key, 1, best);
+  return best;
+}
+
+template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth) {
+  constexpr Side Them = Opponent(Us);
+  int result;
+  if (ZeroWindowEntry(pos, beta, true, &result)) return result;
+  PlyState* ply = pos->Current;
+  const HashKey key = ply->Key;
+  Move hashMove;
+  if (ProbeQSearch(key, beta, &result, &hashMove)) return result;
+
+  // Well below beta only captures can help: the evaluation stands in for the quiet evasions.
+  int best = pos->Height - MateScore;
+  const int v0 = ply->StaticEval + 10;
+  Bitboard targets = ~Bitboard{0};
+  if (v0 < beta) {
+    targets = AllPieces<Them>(pos);
+    best = v0;
+    if (v0 < beta - 200) {
+      targets = WithoutPawns<Them>(pos, targets);
+      best = v0 + 200;
+      if (v0 + 200 < beta - 500) targets = WithoutMinors<Them>(pos, targets);
+    }
+  }
+
+  MoveListEntry list[MaxMoves];
+  MoveListEntry* end = GenerateEvasions<Us>(pos, list, targets);
+  MarkHashMove(list, end, hashMove, 0xFFF00000u);
+  // A forced reply costs no quiescence depth.
+  const int childQdepth = end - list >= 2 ? qdepth - 1 : qdepth;
+  const bool hasPieces = SideHasPieces<Us>(ply);
+  const int16_t(*gain)[64][64] = PositionalGain[pos->ThreadIndex];
+  bool pruned = false;
+  for (MoveListEntry* at = list; at < end; ++at) {
+    const MoveListEntry entry = SelectBest(at, end);
+    const Move move = MoveOf(entry);
+    const Square from = MoveFrom(move), to = MoveTo(move);
+    if (move != hashMove && beta > -MateBound) {
+      // An interposed piece that is simply lost.
+      if ((entry & CheckFlag) && !ExchangeIsSafe<Us>(pos, move)) {
+        pruned = true;
+        continue;
+      }
+      // A quiet evasion that cannot bring the evaluation up to beta.
+      if (pos->Board[to] == Empty && !(move & SpecialKindBits) && hasPieces &&
+          gain[pos->Board[from]][from][to] + ply->StaticEval < beta + 25) {
+        pruned = true;
+        continue;
+      }
+    }
+    int v;
+    if (!ZeroWindowChild<Us>(pos, move, beta, childQdepth, &v)) continue;
+    if (Stopped(pos)) return 0;
+    if (v > best) {
+      best = v;
+      if (v >= beta) {
+        StoreLower(key, move, 1, v);
+        return v;
+      }
+    }
+  }
+
+  // Evasions left out do not make a mate.
+  if (pruned && best < -MateBound) best = beta - 1;
+  StoreUpper(key, 1, best);
+  return best;
+}
+
+template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth) {
+  constexpr Side Them = Opponent(Us);
+  int result;
+  if (PvWindowEntry(pos, alpha, beta, false, &result)) return result;
+  PlyState* ply = pos->Current;
+  const HashKey key = ply->Key;
+  Move hashMove;
+  if (ProbePvQSearch(key, alpha, beta, &result, &hashMove)) return result;
+
+  int best = ply->StaticEval + 5;
+  if (best >= beta) return best;
+  Bitboard targets = AllPieces<Them>(pos);
+  if (best > alpha) {
+    alpha = best;
+  } else if (best < alpha - 160) {
+    targets = WithoutPawns<Them>(pos, targets);
+    if (best < alpha - 500) {
+      targets = WithoutMinors<Them>(pos, targets);
+      if (best < alpha - 800) targets = WithoutRooks<Them>(pos, targets);
+    }
+    best += 160;
+  }
+
+  Move bestMove = 0;
+  // Shared by every move kind below: true when the node is finished with *out.
+  auto consider = [&](Move move, int v, int* out) {
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        bestMove = move;
+        if (v >= beta) {
+          StoreLower(key, move, 1, v);
+          *out = v;
+          return true;
+        }
+        alpha = v;
+      }
+    }
+    return false;
+  };
+
+  MoveListEntry list[MaxMoves];
+  MoveListEntry* end = GenerateCaptures<Us>(pos, list, targets);
+  MarkHashMove(list, end, hashMove, 0xFFFF0000u);
+  // Captures that fail the exchange test wait at the front of the list, in the slots that
+  // selection has already consumed.
+  int deferred = 0;
+  for (MoveListEntry* at = list; at < end; ++at) {
+    const MoveListEntry entry = SelectBest(at, end);
+    const Move move = MoveOf(entry);
+    if (!(entry & CaptureClassBits) && move != hashMove && !ExchangeIsSafe<Us>(pos, move)) {
+      list[deferred++] = entry;
+      continue;
+    }
+    int v;
+    if (!PvChild<Us>(pos, move, alpha, beta, qdepth - 1, &v)) continue;
+    if (Stopped(pos)) return 0;
+    if (consider(move, v, &result)) return result;
+  }
+
+  if (qdepth > 0) {
+    for (int i = 0; i < deferred; ++i) {
+      const Move move = MoveOf(list[i]);
+      int v;
+      if (!PvChild<Us>(pos, move, alpha, beta, qdepth - 1, &v)) continue;
+      if (Stopped(pos)) return 0;
+      if (consider(move, v, &result)) return result;
+    }
+  }
+
+  if (qdepth >= -2 && ply->StaticEval >= alpha - (12 << (qdepth + 5)) - 100) {
+    end = GenerateChecks<Us>(pos, list, targets);
+    for (MoveListEntry* at = list; at < end; ++at) {
+      const Move move = MoveOf(*at);
+      int v;
+      if (!PvChild<Us>(pos, move, alpha, beta, qdepth - 1, &v)) continue;
+      if (Stopped(pos)) return 0;
+      if (consider(move, v, &result)) return result;
+    }
+  }
+
+  // Quiet moves whose recorded gain could lift the evaluation above alpha.
+  if (qdepth >= 0 && alpha <= ply->StaticEval + 150) {
+    end = GenerateGainMoves<Us>(pos, list, alpha - ply->StaticEval);
+    for (MoveListEntry* at = list; at < end; ++at) {
+      const Move move = MoveOf(*at);
+      if (!MakeAndEvaluate<Us>(pos, move, -WidestWindow, WidestWindow)) continue;
+      if (-pos->Current->StaticEval < alpha || InCheck<Them>(pos)) {
+        UndoMove<Us>(pos, move);
+        continue;
+      }
+      const int v = -PvQSearch<Them>(pos, -beta, -alpha, 0);
+      UndoMove<Us>(pos, move);
+      if (Stopped(pos)) return 0;
+      if (v > best) {
+        best = v;
+        if (v > alpha) {
+          StoreLower(key, move, 1, v);
+          alpha = v;
+          bestMove = move;
+          if (v >= beta) return v;
+        }
+      }
+    }
+  }
+
+  if (bestMove)
+    StoreExact(pos, bestMove, 1, best);
+  else
+    StoreUpper(key, 1, best);
+  return best;
+}
+
+template <Side Us> int PvQSearchCheck(Position* pos, int alpha, int beta, int qdepth) {
+  constexpr Side Them = Opponent(Us);
+  int result;
+  if (PvWindowEntry(pos, alpha, beta, true, &result)) return result;
+  PlyState* ply = pos->Current;
+  const HashKey key = ply->Key;
+  Move hashMove;
+  if (ProbePvQSearch(key, alpha, beta, &result, &hashMove)) return result;
+
+  int best = pos->Height - MateScore;
+  const int v0 = ply->StaticEval + 10;
+  Bitboard targets = ~Bitboard{0};
+  if (v0 < alpha) {
+    targets = AllPieces<Them>(pos);
+    best = v0;
+    if (v0 < alpha - 200) {
+      targets = WithoutPawns<Them>(pos, targets);
+      best = v0 + 200;
+      if (v0 + 200 < alpha - 500) targets = WithoutMinors<Them>(pos, targets);
+    }
+  }
+
+  MoveListEntry list[MaxMoves];
+  MoveListEntry* end = GenerateEvasions<Us>(pos, list, targets);
+  MarkHashMove(list, end, hashMove, 0xFFF00000u);
+  const int childQdepth = end - list >= 2 ? qdepth - 1 : qdepth;
+  Move bestMove = 0;
+  for (MoveListEntry* at = list; at < end; ++at) {
+    const Move move = MoveOf(SelectBest(at, end));
+    int v;
+    if (!PvChild<Us>(pos, move, alpha, beta, childQdepth, &v)) continue;
+    if (Stopped(pos)) return 0;
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        StoreLower(key, move, 1, v);
+        bestMove = move;
+        if (v >= beta) return v;
+        alpha = v;
+      }
+    }
+  }
+
+  if (bestMove)
+    StoreExact(pos, bestMove, 1, best);
+  else
+    StoreUpper(key, 1, best);
+  return best;
+}
 
 template int QSearch<White>(Position*, int, int);
 template int QSearch<Black>(Position*, int, int);
