@@ -18,3 +18,11 @@ extern std::atomic<int> IdleCount;  // threads waiting in the idle loop without 
 // Offers a node to idle threads; false when no split took place. On true, *value is the
 // split point's result and the caller returns it (after testing its StopFlag).
 bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha, int kind, int* value);
+
+// Around a search with DuzidozMode on: StartWorkers readies the pool and copies the root of the
+// main Position into the main thread's pool position; StopWorkers ends every worker's part of
+// the search, whether it finished or was abandoned.
+void StartWorkers();
+void StopWorkers();
+// The position the main thread searches while DuzidozMode is on.
+Position* MainPoolPosition();

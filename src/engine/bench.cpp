@@ -1,0 +1,3 @@
+#include "engine/bench.h"
+
+int BenchMain(int, char**) { return 0; }

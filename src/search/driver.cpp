@@ -1,0 +1,3 @@
+#include "search/driver.h"
+
+void RunSearch(Position*) {}

@@ -1,0 +1,33 @@
+// Root search: the root move list, the instant move and iterative deepening.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+#include "board/setup.h"
+
+// Legal root moves, (sort key << 16) | move, ended by 0.
+extern MoveListEntry RootMoveList[FullMoveListSize];
+extern Move RootBestMove;     // 0 = none
+extern int RootBestScore;
+extern int RootBestDepth;     // half plies
+extern int PreviousDepth;     // RootBestDepth of the previous search; 1000 after a new game
+extern int PreviousScore;
+extern bool InstantMoveAllowed;
+extern bool ScoreDropped;
+extern bool RootChanged;
+extern bool EasyMove;
+
+constexpr int MaxRootDepth = 250;  // half plies
+constexpr int NoScore = -32750;    // below every real score: nothing searched yet
+
+// Capture value by piece code, both colours.
+inline constexpr int MvvLvaValue[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3, 5, 9};
+
+template <Side Us> void RootSearch(Position* pos);
+template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth);
+
+inline void RootSearchWhite(Position* pos) { RootSearch<White>(pos); }
+inline void RootSearchBlack(Position* pos) { RootSearch<Black>(pos); }
+inline int RootMovesWhite(Position* pos, int a, int b, int d) { return RootMoves<White>(pos, a, b, d); }
+inline int RootMovesBlack(Position* pos, int a, int b, int d) { return RootMoves<Black>(pos, a, b, d); }
