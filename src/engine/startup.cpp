@@ -4,6 +4,7 @@
 
 #include "board/tables.h"
 #include "engine/engine.h"
+#include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "movegen/history.h"
@@ -36,4 +37,5 @@ void InitEngineTables() {
   InitPawnTables();
   InitMaterialTable();
   InitPieceSquare();
+  InitEvalTables();
 }

@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "board/tables.h"
+#include "eval/kpk.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 
 int16_t PositionalGain[4][16][64][64];
 EvalCacheSlot EvalCache[EvalCacheSlots];
+
+void InitEvalTables() { InitKpkTables(); }
 
 void ClearPositionalGain() { std::memset(PositionalGain, 0, sizeof(PositionalGain)); }
 

@@ -14,6 +14,8 @@ constexpr int WidestWindow = 0x7FFF0000;
 void Evaluate(Position* pos, int alpha, int beta, Move move);
 void AttackPrepass(Position* pos);
 void ClearEvalCache();
+// The evaluation's own start-up tables (the king-and-pawn win tables).
+void InitEvalTables();
 
 // [thread][piece][from][to]: positional gain of quiet moves, maintained by the evaluation.
 extern int16_t PositionalGain[4][16][64][64];
