@@ -6,8 +6,8 @@
 #include "board/zobrist.h"
 #include "eval/evaluate.h"
 
-// Set by "go" when the search has no clock (depth or infinite): exact table hits do not end PV
-// nodes, so the whole principal variation is searched again.
+// Set by "go" when no remaining time is given for the side to move: exact table hits then do not
+// end PV nodes, so the whole principal variation is searched again.
 extern bool NoClockMode;
 
 template <Side Us> int QSearch(Position* pos, int beta, int qdepth);

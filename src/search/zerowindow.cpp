@@ -1,12 +1,365 @@
 // Zero-window nodes of four plies and more: cut nodes, all nodes and the exclusion search.
-#include "search/nodes.h"
+#include "search/node_common.h"
 
-template <Side Us> int CutNode(Position*, int, int) { return 0; }
-template <Side Us> int CutNodeCheck(Position*, int, int) { return 0; }
-template <Side Us> int AllNode(Position*, int, int) { return 0; }
-template <Side Us> int AllNodeCheck(Position*, int, int) { return 0; }
-template <Side Us> int ExclusionSearch(Position*, int, int, Move) { return 0; }
-template <Side Us> int ExclusionSearchCheck(Position*, int, int, Move) { return 0; }
+using namespace nodes;
+
+namespace {
+
+// A cut node expects to fail high, an all node to fail low; the exclusion search is an all-node
+// search with one move left out.
+enum NodeKind { KindCut, KindAll, KindExclusion };
+
+// The zero-window child of kind K, Us to move, at the given depth: quiescence, low depth, or the
+// full node of that kind, in its in-check form when Us is in check.
+template <Side Us, NodeKind K> inline int SearchChild(Position* pos, int beta, int depth, bool inCheck) {
+  depth = ClampDepth(depth);
+  if (depth <= 1) return inCheck ? QSearchCheck<Us>(pos, beta, 0) : QSearch<Us>(pos, beta, 0);
+  if (depth <= 7) return inCheck ? LowDepthCheck<Us>(pos, beta, depth) : LowDepth<Us>(pos, beta, depth);
+  if constexpr (K == KindCut)
+    return inCheck ? CutNodeCheck<Us>(pos, beta, depth) : CutNode<Us>(pos, beta, depth);
+  else
+    return inCheck ? AllNodeCheck<Us>(pos, beta, depth) : AllNode<Us>(pos, beta, depth);
+}
+
+template <NodeKind K>
+inline bool Probe(HashKey key, int depth, int beta, bool hasPieces, int* value, Move* hashMove) {
+  if constexpr (K == KindCut) return ProbeCutNode(key, depth, beta, hasPieces, value, hashMove);
+  else if constexpr (K == KindAll) return ProbeAllNode(key, depth, beta, hasPieces, value, hashMove);
+  else return ProbeExclusion(key, depth, beta, hasPieces, value, hashMove);
+}
+
+// Fail-high store: all nodes mark their lower bounds, exclusion searches store under their key.
+template <NodeKind K> inline void StoreFailHigh(Position* pos, HashKey key, Move move, int depth, int value) {
+  if constexpr (K == KindAll)
+    StoreAllLower(pos, move, depth, value);
+  else
+    StoreLower(key, move, depth, value);
+}
+
+// Fail-low store: cut nodes mark their upper bounds.
+template <NodeKind K> inline void StoreFailLow(Position* pos, HashKey key, int depth, int value) {
+  if constexpr (K == KindCut)
+    StoreCutUpper(pos, depth, value);
+  else
+    StoreUpper(key, depth, value);
+}
+
+// Singular extension of the hash move of a cut node: how far the hash move stands above every
+// other move, in half plies (0 to 4); -1 when the search was stopped meanwhile.
+template <Side Us, bool InCheck> int SingularExtension(Position* pos, int beta, int depth, Move hashMove) {
+  const int reduced = depth - std::min(depth / 2, 12);
+  auto exclude = [&](int bound) {
+    return InCheck ? ExclusionSearchCheck<Us>(pos, bound, reduced, hashMove)
+                   : ExclusionSearch<Us>(pos, bound, reduced, hashMove);
+  };
+  const int height = pos->Height;
+  int v = exclude(beta - depth);
+  if (Stopped(pos)) return -1;
+  if (v >= beta - depth) return 0;
+  int ext = 4 * height <= depth ? 2 : 1;
+  v = exclude(beta - 2 * depth);
+  if (Stopped(pos)) return -1;
+  if (v < beta - 2 * depth) {
+    ext += 1;
+    if (8 * height <= depth) ext += 1;
+  }
+  return ext;
+}
+
+// Cut, all and exclusion node, side to move not in check. `beta` is the exclusion search's bound.
+template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth, Move excluded) {
+  constexpr Side Them = Opponent(Us);
+  constexpr bool Cut = K == KindCut;
+  constexpr bool Exclusion = K == KindExclusion;
+  constexpr NodeKind Child = Cut ? KindAll : KindCut;
+
+  if (beta < -29999) return -29999;
+  if (beta > 29999) return 29999;
+  PlyState* ply = pos->Current;
+  const HashKey key = Exclusion ? ExclusionKey<Us>(pos, excluded) : ply->Key;
+  ResultMove(pos) = 0;
+  if (pos->Height >= MaxSearchHeight) return ply->StaticEval;
+  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return 0;
+
+  const bool hasPieces = HasPieces<Us>(ply);
+  int value;
+  Move hashMove = 0;
+  const bool hit = Probe<K>(key, depth, beta, hasPieces, &value, &hashMove);
+  ResultMove(pos) = hashMove;
+  if (hit) return value;
+
+  const int eval = ply->StaticEval;
+
+  // Null move: passing still reaching beta means the position is good enough.
+  if (eval >= beta && hasPieces) {
+    MakeNullMove(pos);
+    const int r = depth - 8 - std::min(eval - beta, 96) / 32;
+    const int v = -SearchChild<Them, Child>(pos, 1 - beta, r, false);
+    UndoNullMove(pos);
+    if (Stopped(pos)) return 0;
+    if (v >= beta) {
+      // With a hash move the table already knows better than a moveless bound.
+      if (!hashMove) StoreFailHigh<K>(pos, key, 0, depth, v);
+      return v;
+    }
+  }
+
+  // Internal iterative deepening: a cut node wants a move to try first.
+  if constexpr (Cut) {
+    if (!hashMove) {
+      const int v = depth < 12 ? LowDepth<Us>(pos, beta, depth - 4) : CutNode<Us>(pos, beta, depth - 4);
+      if (Stopped(pos)) return 0;
+      if (v >= beta) hashMove = ResultMove(pos);
+    }
+  }
+
+  int ext = 0;
+  if constexpr (Cut) {
+    if (depth >= 16 && hashMove && MoveIsPlausible<Us>(pos, hashMove)) {
+      ext = SingularExtension<Us, false>(pos, beta, depth, hashMove);
+      if (ext < 0) return 0;
+    }
+  }
+
+  // Far below beta near the horizon: only captures and checks can help.
+  MovePicker picker;
+  picker.PickerStage = PickerFull;
+  picker.GainThreshold = 0;
+  picker.BadCount = 0;
+  picker.HashMove = hashMove;
+  picker.ListIndex = 0;
+  picker.TargetMask = AllPieces<Them>(pos);
+  int n = 0;
+  if (depth < 20 && beta - eval >= 48 * depth - (Cut ? 240 : 192)) {
+    picker.PickerStage = PickerCapturesChecks;
+    n = 1;
+    if (beta - eval >= 48 * depth - 96) picker.TargetMask &= ~Pieces<Them>(pos, Pawn);
+  }
+  const int startStage = picker.PickerStage;
+
+  const Move previous = PreviousOwnMove(pos);
+  const bool reversals = beta > 0 && ply->Rule50 >= 2 && previous != 0;
+  const Bitboard xray = XrayBlockers<Us>(ply);
+  const int16_t(*gain)[64][64] = PositionalGain[pos->ThreadIndex];
+  constexpr int FutilityFactor = Cut ? 1 : K == KindAll ? 5 : 6;
+  const int marginBase = beta + (Exclusion ? 30 : 35);
+  constexpr int LmrOffset = Cut ? 4 : 1;
+  bool offered = false;
+
+  for (;;) {
+    if constexpr (!Exclusion) {
+      if (!offered && n >= 1 && depth >= (Cut ? 16 : 14) && picker.PickerStage >= 1 &&
+          picker.PickerStage <= 5 && SplitPossible()) {
+        offered = true;
+        // Whatever the last own move was, it did not refute the node.
+        ResultMove(pos) = 0;
+        int result;
+        const bool split = SplitNode(pos, &picker, depth, beta, beta, Cut ? SplitCut : SplitAll, &result);
+        if (Stopped(pos)) return 0;
+        if (split) return result;
+      }
+    }
+
+    const MoveListEntry entry = NextMove<Us>(pos, &picker);
+    if (entry == 0) break;
+    const Move m = MoveOf(entry);
+    if (Exclusion && m == excluded) continue;
+    const Square from = MoveFrom(m);
+    const Square to = MoveTo(m);
+
+    // Undoing the previous own move wastes two plies.
+    if (reversals && IsReversal(pos, previous, m)) {
+      n += 1;
+      continue;
+    }
+
+    const bool quietStage = picker.PickerStage == StageQuiet;
+    if (n > 5 && quietStage && (entry & 0xE000) == 0 && !(xray & Bit(from)) && depth < 20 &&
+        gain[pos->Board[from]][from][to] + (FutilityFactor << (depth - 6)) + eval < marginBase + 2 * n) {
+      n += 1;
+      continue;
+    }
+    if constexpr (!Cut) {
+      if (depth < 20 && (1 << (depth - 5)) + eval < beta + 125 && quietStage &&
+          pos->Board[from] != PieceOf(Us, King) && !(xray & Bit(from)) && !(entry & CheckFlag) &&
+          !ExchangeIsSafe<Us>(pos, m)) {
+        n += 1;
+        continue;
+      }
+    }
+
+    if (!MakeAndEvaluate<Us>(pos, m, beta - 300, beta + 300)) continue;
+    PlyState* child = pos->Current;
+    const bool captured = child->Captured != 0;
+    const bool isHash = m == hashMove;
+
+    int e = 0;
+    const int passedRank = PassedPawnRank<Us>(pos, to);
+    if (passedRank >= 5 || (Cut && isHash && passedRank >= 3)) e = 1;
+    if constexpr (Cut) {
+      if (isHash) {
+        // (After a null move Captured is a stale copy: there was no capture to answer.)
+        if (ply->Captured != 0 && ply->MoveMade != 0 && to == MoveTo(ply->MoveMade)) e += 1;
+        e = std::max(e, ext);
+      }
+    }
+
+    int v;
+    if (Checkers<Us>(child) != 0) {
+      const int d = Cut ? depth - 2 + std::max(e, 1) : depth - 1;
+      v = -SearchChild<Them, Child>(pos, 1 - beta, d, true);
+    } else {
+      if (n > (Cut ? 2 : 5) && depth < 20 && !captured &&
+          (1 << (depth - 5)) - child->StaticEval < beta + n - 15) {
+        UndoMove<Us>(pos, m);
+        n += 1;
+        continue;
+      }
+      bool full = true;
+      if (quietStage && (Cut ? e == 0 : n >= 3)) {
+        const int log = FloorLog2(n + LmrOffset);
+        const int reduced = Cut ? depth - 6 - log : depth - 2 + e - log;
+        v = -SearchChild<Them, Child>(pos, 1 - beta, reduced, false);
+        full = v >= beta && !Stopped(pos);
+      }
+      if (full) v = -SearchChild<Them, Child>(pos, 1 - beta, depth - 2 + e, false);
+    }
+    UndoMove<Us>(pos, m);
+    if (Stopped(pos)) return 0;
+    n += 1;
+
+    const bool quiet = IsQuiet(captured, m);
+    if (v >= beta) {
+      if (quiet) RewardQuietCutoff(pos, m, depth);
+      StoreFailHigh<K>(pos, key, m, depth, v);
+      return v;
+    }
+    if (quiet && eval > beta - 50) HistoryPenaltyMove(pos, m, depth);
+  }
+
+  if constexpr (!Exclusion) {
+    // No legal move while not in check: stalemate.
+    if (n == 0 && startStage == PickerFull) return 0;
+  }
+  StoreFailLow<K>(pos, key, depth, beta - 1);
+  return beta - 1;
+}
+
+// Cut, all and exclusion node with the side to move in check: every evasion, hash move first.
+template <Side Us, NodeKind K> int ZeroWindowCheck(Position* pos, int beta, int depth, Move excluded) {
+  constexpr Side Them = Opponent(Us);
+  constexpr bool Cut = K == KindCut;
+  constexpr bool Exclusion = K == KindExclusion;
+  constexpr NodeKind Child = Cut ? KindAll : KindCut;
+
+  if (beta < -29999) return -29999;
+  if (beta > 29999) return 29999;
+  PlyState* ply = pos->Current;
+  const HashKey key = Exclusion ? ExclusionKey<Us>(pos, excluded) : ply->Key;
+  ResultMove(pos) = 0;
+  if (pos->Height >= MaxSearchHeight) return ply->StaticEval;
+  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return 0;
+
+  int value;
+  Move hashMove = 0;
+  const bool hit = Probe<K>(key, depth, beta, true, &value, &hashMove);
+  ResultMove(pos) = hashMove;
+  if (hit) return value;
+  if (hashMove && !MoveIsPlausible<Us>(pos, hashMove)) hashMove = 0;
+
+  int best = pos->Height - MateScore;
+  int ext = 0;
+  if constexpr (Cut) {
+    if (depth >= 16 && hashMove) {
+      ext = SingularExtension<Us, true>(pos, beta, depth, hashMove);
+      if (ext < 0) return 0;
+    }
+  }
+
+  // The hash move, then the other evasions by capture key, killers and history.
+  MoveListEntry list[MaxMoves + 1];
+  MoveListEntry* evasions = list + (hashMove ? 1 : 0);
+  list[0] = hashMove;
+  MoveListEntry* end = GenerateEvasions<Us>(pos, evasions, ~Bitboard{0});
+  if (hashMove) {
+    MoveListEntry* out = evasions;
+    for (MoveListEntry* p = evasions; p < end; ++p)
+      if (MoveOf(*p) != hashMove) *out++ = *p;
+    end = out;
+    *end = 0;
+  }
+  KeyQuietEvasions(pos, evasions, end);
+  SortDescending(evasions, end);
+
+  const Move previous = PreviousOwnMove(pos);
+  const bool reversals = beta > 0 && ply->Rule50 >= 2 && previous != 0;
+  const int checkReduction = Cut && depth > 8 ? FloorLog2(depth - 7) : 0;
+  int n = 0;
+
+  for (MoveListEntry* p = list; *p; ++p) {
+    const Move m = MoveOf(*p);
+    if (Exclusion && m == excluded) continue;
+    if (reversals && IsReversal(pos, previous, m)) {
+      n += 1;
+      best = std::max(best, 0);
+      continue;
+    }
+    if (!MakeAndEvaluate<Us>(pos, m, beta - 300, beta + 300)) continue;
+    PlyState* child = pos->Current;
+    const int phase = PhaseOf(child->MaterialCode) >= 18 ? 1 : 0;
+    const int moveExt = Cut && m == hashMove ? ext : 0;
+
+    int v;
+    if (Checkers<Us>(child) != 0) {
+      const int d = moveExt != 0 ? depth - 2 + moveExt : depth - 1;
+      v = -SearchChild<Them, Child>(pos, 1 - beta, d, true);
+    } else {
+      bool full = true;
+      if (n >= 1) {
+        const int reduced = Cut ? depth - 3 - checkReduction - std::min(n, 2) + phase
+                                : depth - 2 - std::min(n, 2) + phase;
+        v = -SearchChild<Them, Child>(pos, 1 - beta, reduced, false);
+        full = v >= beta && !Stopped(pos);
+      }
+      if (full) {
+        const int d = moveExt != 0 ? depth - 2 + moveExt : depth - 2 + phase;
+        v = -SearchChild<Them, Child>(pos, 1 - beta, d, false);
+      }
+    }
+    UndoMove<Us>(pos, m);
+    if (Stopped(pos)) return 0;
+    best = std::max(best, v);
+    if (v >= beta) {
+      StoreFailHigh<K>(pos, key, m, std::max(depth, 1), v);
+      return v;
+    }
+    n += 1;
+  }
+
+  StoreFailLow<K>(pos, key, std::max(depth, 1), best);
+  return best;
+}
+
+}  // namespace
+
+template <Side Us> int CutNode(Position* pos, int beta, int depth) {
+  return ZeroWindow<Us, KindCut>(pos, beta, depth, 0);
+}
+template <Side Us> int CutNodeCheck(Position* pos, int beta, int depth) {
+  return ZeroWindowCheck<Us, KindCut>(pos, beta, depth, 0);
+}
+template <Side Us> int AllNode(Position* pos, int beta, int depth) {
+  return ZeroWindow<Us, KindAll>(pos, beta, depth, 0);
+}
+template <Side Us> int AllNodeCheck(Position* pos, int beta, int depth) {
+  return ZeroWindowCheck<Us, KindAll>(pos, beta, depth, 0);
+}
+template <Side Us> int ExclusionSearch(Position* pos, int bound, int depth, Move excluded) {
+  return ZeroWindow<Us, KindExclusion>(pos, bound, depth, Move(excluded & MoveMask));
+}
+template <Side Us> int ExclusionSearchCheck(Position* pos, int bound, int depth, Move excluded) {
+  return ZeroWindowCheck<Us, KindExclusion>(pos, bound, depth, Move(excluded & MoveMask));
+}
 
 template int CutNode<White>(Position*, int, int);
 template int CutNode<Black>(Position*, int, int);
