@@ -11,6 +11,7 @@
 #include "eval/pawns.h"
 #include "movegen/generators.h"
 #include "movegen/history.h"
+#include "search/root.h"
 #include "search/tt.h"
 
 const char InitialFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -414,7 +415,9 @@ void NewGame(Position* pos) {
     pos->Board[MakeSquare(file, 7)] = BackRankBlack[file];
   }
 
-  // SEARCH: PreviousDepth = 1000 and InstantMoveAllowed = false go here (root search state).
+  // Nothing of an earlier game may be replayed at once.
+  PreviousDepth = 1000;
+  InstantMoveAllowed = false;
 
   FreshGame = true;
   pos->KeyCount = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/setup.h"
+#include "engine/bench.h"
 #include "engine/engine.h"
 #include "engine/perft.h"
 
@@ -16,5 +17,6 @@ void Main() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "perft") == 0) return PerftMain(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "bench") == 0) return BenchMain(argc, argv);
   Main();
 }

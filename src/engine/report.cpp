@@ -1,12 +1,140 @@
+// The principal-variation line, rebuilt from the tables by playing it out, the progress line,
+// and the coordinate text of moves.
 #include "engine/report.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "board/makemove.h"
 #include "engine/engine.h"
+#include "engine/timecontrol.h"
+#include "eval/evaluate.h"
+#include "movegen/picker.h"
+#include "search/root.h"
+#include "search/tt.h"
 
 bool SearchReports = true;
 
-const char* MoveToText(Move) { return "NULL"; }
-uint64_t SearchNodes() { return MainPosition.Nodes.load(std::memory_order_relaxed); }
-void ScoreText(int, char* text) { text[0] = 0; }
-const char* BoundWord(int, int, int) { return "score"; }
-void ReportPv(Position*, int64_t, int, int, int) {}
-void ReportProgress(int64_t) {}
+namespace {
+
+char MoveText[6];
+
+constexpr int MaxPvMoves = 250;  // the walk stops once this many positions past the root are on it
+
+// A made move that belongs to no search: the node count and the time-check pacing stay as they
+// were (the counter is moved back so that make's increment cannot reach a multiple of 4096).
+template <Side Us> void MakeUncounted(Position* pos, Move move) {
+  pos->Nodes.store(pos->Nodes.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  if constexpr (Us == White) {
+    if (TimeCheckCounter & 0xfff) TimeCheckCounter -= 1;
+  }
+  MakeMove<Us>(pos, move);
+  Evaluate(pos, -WidestWindow, WidestWindow, 0);
+}
+
+// Takes back the move (or null move) that led to the current record.
+void TakeBack(Position* pos) {
+  const Move move = pos->Current->MoveMade;
+  if (move == 0) UndoNullMove(pos);
+  else if (pos->WhiteToMove) UndoMove<Black>(pos, move);
+  else UndoMove<White>(pos, move);
+}
+
+// The stored move of the position, if the side to move could play it.
+template <Side Us> Move StoredPvMove(Position* pos) {
+  const HashKey key = pos->Current->Key;
+  Move move = PvTableMove(key);
+  if (move == 0) move = HashTableMove(key);
+  if (move == 0 || !MoveIsPlausible<Us>(pos, move)) return 0;
+  return move;
+}
+
+// Appends text and a space at *end.
+void Append(char** end, const char* text) {
+  const size_t n = std::strlen(text);
+  std::memcpy(*end, text, n);
+  (*end)[n] = ' ';
+  *end += n + 1;
+}
+
+}  // namespace
+
+const char* MoveToText(Move move) {
+  if (move == 0) return "NULL";
+  const Square from = MoveFrom(move);
+  const Square to = MoveTo(move);
+  MoveText[0] = char('a' + FileOf(from));
+  MoveText[1] = char('1' + RankOf(from));
+  MoveText[2] = char('a' + FileOf(to));
+  MoveText[3] = char('1' + RankOf(to));
+  // Kinds 4-7 promote to knight, bishop, rook, queen.
+  MoveText[4] = IsPromotion(move) ? "0123nbrq"[MoveKindOf(move)] : 0;
+  MoveText[5] = 0;
+  return MoveText;
+}
+
+uint64_t SearchNodes() {
+  // With DuzidozMode the pool positions of the threads in use count too (worker threads).
+  return MainPosition.Nodes.load(std::memory_order_relaxed);
+}
+
+void ScoreText(int score, char* text) {
+  if (score > 28976) std::snprintf(text, 24, "mate %d", (30001 - score) / 2);
+  else if (score < -28976) std::snprintf(text, 24, "mate %d", (-30000 - score) / 2);
+  else std::snprintf(text, 24, "cp %d", score);
+}
+
+const char* BoundWord(int alpha, int score, int beta) {
+  if (score <= alpha) return "upperbound";
+  if (score >= beta) return "lowerbound";
+  return "score";
+}
+
+void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta) {
+  const uint64_t nodes = SearchNodes();
+  const int64_t t = elapsed / 1000;
+  const uint64_t rate = t > 0 ? nodes / uint64_t(t) : 0;
+
+  PlyState* const root = pos->Current;
+  HashKey keys[MaxPvMoves + 2];
+  int count = 1;
+  keys[0] = root->Key;
+  char pv[(MaxPvMoves + 2) * 6 + 8];
+  char* end = pv;
+  Append(&end, MoveToText(RootBestMove));
+
+  for (Move move = RootBestMove; move != 0;) {
+    Move next;
+    if (pos->WhiteToMove) MakeUncounted<White>(pos, move);
+    else MakeUncounted<Black>(pos, move);
+    const HashKey key = pos->Current->Key;
+    bool repeated = false;
+    for (int i = 0; i < count && !repeated; ++i) repeated = keys[i] == key;
+    if (repeated) break;
+    keys[count++] = key;
+    next = pos->WhiteToMove ? StoredPvMove<White>(pos) : StoredPvMove<Black>(pos);
+    if (next == 0 || count > MaxPvMoves) break;
+    Append(&end, MoveToText(next));
+    move = next;
+  }
+  end[-1] = 0;  // the last space
+  while (pos->Current != root) TakeBack(pos);
+
+  if (!SearchReports) return;
+  char scoreText[24];
+  ScoreText(score, scoreText);
+  Print("info time %lld nodes %lld nps %lld %s %s depth %d seldepth %d pv %s\n", (long long)t,
+        (long long)nodes, (long long)(rate * 1000), BoundWord(alpha, score, beta), scoreText,
+        RootBestDepth / 2, 0, pv);
+}
+
+void ReportProgress(int64_t elapsed) {
+  const uint64_t nodes = SearchNodes();
+  LastReportTime = elapsed;
+  const int64_t t = elapsed / 1000;
+  const uint64_t nps = t > 0 ? nodes / uint64_t(t) * 1000 : 0;
+  const int load = t > 0 ? int((ProcessClockMs() - SearchStartClock) * 1000 / t) : 0;
+  if (!SearchReports) return;
+  Print("info time %lld nodes %lld nps %lld cpuload %d\n", (long long)t, (long long)nodes,
+        (long long)nps, load);
+}

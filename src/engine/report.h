@@ -13,7 +13,7 @@ extern bool SearchReports;
 const char* MoveToText(Move move);
 // Nodes of every position that searches: the main position, or with DuzidozMode the pool.
 uint64_t SearchNodes();
-// "cp N" or "mate N" for a score, into text (at least 16 bytes).
+// "cp N" or "mate N" for a score, into text (at least 24 bytes).
 void ScoreText(int score, char* text);
 // "upperbound", "lowerbound" or "score" for a score found in the window (alpha, beta).
 const char* BoundWord(int alpha, int score, int beta);

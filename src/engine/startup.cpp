@@ -9,6 +9,7 @@
 #include "eval/pawns.h"
 #include "movegen/history.h"
 #include "movegen/movelist.h"
+#include "search/tt.h"
 
 Position MainPosition;
 
@@ -28,7 +29,7 @@ void InitEngineTables() {
   // SMP: InitSmp() goes here (worker positions, locks and events).
 
   ResizePawnHash(2);
-  // TRANSPOSITION TABLE: ResizeHash(128) goes here.
+  ResizeHash(128);
 
   ResetHistory();
 

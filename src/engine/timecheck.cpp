@@ -1,9 +1,17 @@
 // The time check made from inside the search, and the abort of a search.
 #include "engine/engine.h"
+#include "engine/report.h"
+#include "engine/timecontrol.h"
 
-void TimeCheck([[maybe_unused]] Position* pos, [[maybe_unused]] int d) {
+void TimeCheck(Position* pos, int d) {
   if (!Searching) return;  // only a running search has a clock or an abort point
-  // SEARCH: elapsed time, depth and time limits, progress report, pending input.
+  const int64_t elapsed = TickMicroseconds() - SearchStartTime;
+  if (d == DepthLimit) AbortSearch();
+  if (elapsed - LastReportTime > 1000000) ReportProgress(elapsed);
+  if (TimeIsUp(elapsed, d)) AbortSearch();
+  // Each waiting line is served now: quit, stop, ucinewgame and isready act, the rest is dropped.
+  while (InputPolling && InputPending()) ReadCommand(pos);
 }
 
+// Every frame between RunSearch and here is trivially destructible, so none is owed any cleanup.
 void AbortSearch() { longjmp(AbortPoint, 1); }

@@ -1,6 +1,14 @@
+// "go" parameters, the time budget for the move, and the rules that stop the search.
 #include "engine/timecontrol.h"
 
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "engine/engine.h"
 #include "search/nodes.h"
+#include "search/root.h"
 
 int DepthLimit = DefaultDepthLimit;
 int64_t HardLimit = UnlimitedTime;
@@ -12,7 +20,132 @@ int64_t SearchStartClock = 0;
 int64_t LastReportTime = 0;
 bool InputPolling = true;
 
-int64_t TickMicroseconds() { return 0; }
-int64_t ProcessClockMs() { return 0; }
-void ParseGo(const char*, Position*) {}
-bool TimeIsUp(int64_t, int) { return false; }
+int64_t TickMicroseconds() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() * 1000;
+}
+
+int64_t ProcessClockMs() { return int64_t(std::clock()) * 1000 / CLOCKS_PER_SEC; }
+
+namespace {
+
+// The next space-separated word of the line: *start and *length, false at the end of the line.
+bool NextToken(const char** cursor, const char** start, size_t* length) {
+  const char* p = *cursor;
+  while (*p == ' ') ++p;
+  if (*p == 0) return false;
+  *start = p;
+  while (*p != 0 && *p != ' ') ++p;
+  *length = size_t(p - *start);
+  *cursor = p;
+  return true;
+}
+
+bool TokenIs(const char* start, size_t length, const char* word) {
+  return std::strlen(word) == length && std::strncmp(start, word, length) == 0;
+}
+
+// Leading decimal integer of a word (0 if none, like atoi); beyond 10^17 it saturates, which
+// every caller clamps further.
+int64_t TokenInteger(const char* start, size_t length) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < length && (start[i] == '-' || start[i] == '+')) negative = start[i++] == '-';
+  int64_t value = 0;
+  for (; i < length && start[i] >= '0' && start[i] <= '9'; ++i)
+    value = value < 100000000000000000 ? value * 10 + (start[i] - '0') : value;
+  return negative ? -value : value;
+}
+
+int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// A clock value in milliseconds as microseconds; absurd values saturate.
+int64_t ClockMicroseconds(int64_t ms) { return Clamp(ms, -MaxClockMs, MaxClockMs) * 1000; }
+
+}  // namespace
+
+void ParseGo(const char* line, Position* pos) {
+  DepthLimit = DefaultDepthLimit;
+  HardLimit = TargetTime = EasyTime = LateTime = UnlimitedTime;
+  LastReportTime = 0;
+
+  int64_t remaining[2] = {UnlimitedTime, UnlimitedTime};
+  int64_t increment[2] = {0, 0};
+  int64_t movesToGo = 0;
+
+  const char* cursor = line;
+  const char* token;
+  size_t length;
+  if (!NextToken(&cursor, &token, &length)) return;  // the "go" itself
+  while (NextToken(&cursor, &token, &length)) {
+    if (TokenIs(token, length, "infinite")) continue;
+    const bool known = TokenIs(token, length, "depth") || TokenIs(token, length, "movetime") ||
+                       TokenIs(token, length, "wtime") || TokenIs(token, length, "btime") ||
+                       TokenIs(token, length, "winc") || TokenIs(token, length, "binc") ||
+                       TokenIs(token, length, "movestogo");
+    if (!known) {
+      static char word[LineBufferSize];
+      std::memcpy(word, token, length);
+      word[length] = 0;
+      FatalError("go string: %s", word);
+    }
+    const char* valueStart;
+    size_t valueLength;
+    // A parameter word that ends the line has no value: it is ignored.
+    if (!NextToken(&cursor, &valueStart, &valueLength)) break;
+    const int64_t value = TokenInteger(valueStart, valueLength);
+
+    if (TokenIs(token, length, "depth")) {
+      DepthLimit = int(Clamp(value, 1, INT_MAX));
+    } else if (TokenIs(token, length, "movetime")) {
+      HardLimit = Clamp(value, 1, MaxClockMs) * 1000;
+    } else if (TokenIs(token, length, "wtime")) {
+      remaining[White] = ClockMicroseconds(value);
+    } else if (TokenIs(token, length, "btime")) {
+      remaining[Black] = ClockMicroseconds(value);
+    } else if (TokenIs(token, length, "winc")) {
+      increment[White] = ClockMicroseconds(value);
+    } else if (TokenIs(token, length, "binc")) {
+      increment[Black] = ClockMicroseconds(value);
+    } else {
+      // A negative count is meaningless: it counts as not given.
+      movesToGo = Clamp(value, 0, 25);
+    }
+  }
+
+  const Side us = pos->WhiteToMove ? White : Black;
+  const int64_t t = remaining[us];
+  const int64_t inc = increment[us];
+  if (t == UnlimitedTime) {
+    NoClockMode = true;
+    return;
+  }
+
+  if (movesToGo != 0) {
+    const int64_t m = movesToGo;
+    TargetTime = t / m + inc;
+    int64_t q = t / 10;
+    if (q > 1000000) q = 1000000;
+    HardLimit = (t * m) / (2 * m - 1) - q;
+    if (HardLimit < MinimumBudget) HardLimit = MinimumBudget;
+  } else {
+    HardLimit = t / 2 - 10000;
+    if (HardLimit < MinimumBudget) HardLimit = MinimumBudget;
+    TargetTime = HardLimit / 22 + inc;
+  }
+  if (TargetTime > HardLimit) TargetTime = HardLimit;
+  if (TargetTime < MinimumBudget) TargetTime = MinimumBudget;
+  EasyTime = TargetTime / 4;
+  LateTime = (TargetTime * 3) / 4;
+  NoClockMode = false;
+}
+
+bool TimeIsUp(int64_t elapsed, int d) {
+  if ((d == 0 || d >= 8) && elapsed > HardLimit) return true;
+  if (d >= 8) {
+    if (!ScoreDropped && elapsed >= TargetTime) return true;
+    if (EasyMove && elapsed >= EasyTime) return true;
+    if (!RootChanged && !ScoreDropped && elapsed >= LateTime) return true;
+  }
+  return false;
+}

@@ -4,7 +4,10 @@
 
 #include "board/setup.h"
 #include "engine/engine.h"
+#include "engine/timecontrol.h"
 #include "eval/pawns.h"
+#include "search/driver.h"
+#include "search/tt.h"
 
 bool DuzidozMode = false;
 int64_t CpuCount = 1;
@@ -43,7 +46,7 @@ void SetOption(char* line) {
   } else if (std::strcmp(name, "Hash") == 0) {
     int64_t mb = OptionInteger(value);
     if (mb >= 4 && mb <= 16384) {
-      // TRANSPOSITION TABLE: ResizeHash(mb) goes here once the table exists.
+      ResizeHash(mb);
     }
   }
 }
@@ -76,7 +79,8 @@ void DispatchCommand(Position* pos, char* line) {
   if (Searching) return;
 
   if (StartsWith(line, "go")) {
-    // SEARCH: ParseGo(line, pos), then RunSearch(pos) when PositionValid.
+    ParseGo(line, pos);
+    if (PositionValid) RunSearch(pos);
     return;
   }
   if (StartsWith(line, "position")) {

@@ -1,3 +1,107 @@
+// The search driver: prepares the position, runs the root search under the abort point, takes
+// the position back to the root however the search ended, and reports the move.
 #include "search/driver.h"
 
-void RunSearch(Position*) {}
+#include <cstring>
+
+#include "board/makemove.h"
+#include "board/setup.h"
+#include "engine/engine.h"
+#include "engine/report.h"
+#include "engine/timecontrol.h"
+#include "search/nodes.h"
+#include "search/root.h"
+#include "search/tt.h"
+#include "smp/smp.h"
+
+namespace {
+
+// Records below this are cleared for every search: the deepest search line stays inside them.
+constexpr int SearchPlyRecords = 256;
+static_assert(SearchPlyRecords >= MaxSearchHeight + 4 && SearchPlyRecords <= PlyStackSize);
+
+// The key history holds exactly the game line up to the root.
+void RebuildKeyHistory(Position* pos) {
+  const int64_t root = pos->Current - pos->PlyStack;
+  for (int64_t i = 0; i <= root; ++i) pos->KeyHistory[i] = pos->PlyStack[i].Key;
+  pos->KeyCount = uint64_t(root);
+}
+
+// Without a clock a single earlier occurrence is no draw: only positions already repeated in the
+// game (and the root) stay in the history. The root then has no last move.
+void ThinKeyHistory(Position* pos) {
+  const int64_t root = pos->Current - pos->PlyStack;
+  for (int64_t q = 0; q < root; ++q) {
+    bool repeated = false;
+    for (int64_t r = q + 2; r < root && !repeated; r += 2) repeated = pos->PlyStack[r].Key == pos->PlyStack[q].Key;
+    if (!repeated) pos->KeyHistory[q] = 0;
+    pos->PlyStack[q + 1].MoveMade = 0;
+  }
+}
+
+// The root goes to record 1; record 0 and the records the search will use are cleared.
+void ResetPlyStack(Position* pos) {
+  PlyState* stack = pos->PlyStack;
+  if (pos->Current != stack + 1) std::memcpy(static_cast<void*>(stack + 1), pos->Current, sizeof(PlyState));
+  std::memset(static_cast<void*>(stack), 0, sizeof(PlyState));
+  std::memset(static_cast<void*>(stack + 2), 0, (SearchPlyRecords - 2) * sizeof(PlyState));
+  pos->Current = stack + 1;
+}
+
+// Takes the position back to the root record with the undo operations, null moves included.
+void UnwindToRoot(Position* pos) {
+  PlyState* const root = pos->PlyStack + 1;
+  while (pos->Current > root) {
+    const Move move = pos->Current->MoveMade;
+    if (move == 0) UndoNullMove(pos);
+    else if (pos->WhiteToMove) UndoMove<Black>(pos, move);
+    else UndoMove<White>(pos, move);
+  }
+}
+
+}  // namespace
+
+void RunSearch(Position* pos) {
+  FreshGame = false;
+  SearchStartTime = TickMicroseconds();
+  SearchStartClock = ProcessClockMs();
+
+  RebuildKeyHistory(pos);
+  RootBestScore = 0;
+  RootBestDepth = 0;
+  RootBestMove = 0;
+  TimeCheckCounter = 0;
+  pos->Nodes.store(0, std::memory_order_relaxed);
+  if (NoClockMode) ThinKeyHistory(pos);
+  ResetPlyStack(pos);
+  AdvanceSearchAge();
+
+  pos->Height = 0;
+  PreviousScore = -MateScore;
+  EasyMove = false;
+  Searching = true;
+
+  // Locals read after the jump are volatile so that setjmp cannot leave them stale.
+  const volatile bool workers = DuzidozMode;
+  Position* volatile searched = pos;
+  if (workers) {
+    StartWorkers();
+    searched = MainPoolPosition();
+  }
+
+  if (setjmp(AbortPoint) == 0) {
+    if (searched->WhiteToMove) RootSearchWhite(searched);
+    else RootSearchBlack(searched);
+  }
+  // Here after the last iteration, or by the jump of an abandoned search, possibly deep in the tree.
+
+  if (workers) StopWorkers();
+  Searching = false;
+  PreviousDepth = RootBestDepth;
+  if (searched == pos) UnwindToRoot(pos);
+
+  ReportPv(pos, TickMicroseconds() - SearchStartTime, -32767, RootBestScore, 32767);
+  if (!SearchReports) return;
+  if (RootBestMove == 0) Print("bestmove NULL\n");
+  else Print("bestmove %s\n", MoveToText(RootBestMove));
+}

@@ -1,4 +1,17 @@
+// Root search: the legal root moves in order, the instant replay of a clearly best stored move,
+// and iterative deepening with aspiration windows.
 #include "search/root.h"
+
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "engine/engine.h"
+#include "engine/report.h"
+#include "engine/timecontrol.h"
+#include "eval/evaluate.h"
+#include "movegen/generators.h"
+#include "movegen/picker.h"
+#include "search/nodes.h"
+#include "search/tt.h"
 
 MoveListEntry RootMoveList[FullMoveListSize];
 Move RootBestMove = 0;
@@ -11,8 +24,209 @@ bool ScoreDropped = false;
 bool RootChanged = false;
 bool EasyMove = false;
 
-template <Side Us> void RootSearch(Position*) {}
-template <Side Us> int RootMoves(Position*, int, int, int) { return 0; }
+namespace {
+
+int64_t Elapsed() { return TickMicroseconds() - SearchStartTime; }
+
+// Stable insertion sort on the sort keys (upper 16 bits), largest first.
+void SortRootMoves() {
+  for (int i = 1; RootMoveList[i]; ++i) {
+    const MoveListEntry entry = RootMoveList[i];
+    int j = i;
+    for (; j > 0 && SortKeyOf(RootMoveList[j - 1]) < SortKeyOf(entry); --j) RootMoveList[j] = RootMoveList[j - 1];
+    RootMoveList[j] = entry;
+  }
+}
+
+// The move just made captured, gave check, or pushed a passed pawn to the fourth rank or beyond.
+template <Side Us> bool RootExtension(Position* pos, Move move) {
+  constexpr Side Them = Opponent(Us);
+  if (pos->Current->Captured != 0 || MoveKindOf(move) == KindEnPassant) return true;
+  if (InCheck<Them>(pos)) return true;
+  const Square to = MoveTo(move);
+  return pos->Board[to] == PieceOf(Us, Pawn) && RelativeRank(Us, RankOf(to)) >= 3 &&
+         (PassedSpan<Us>()[to] & Pieces<Them>(pos, Pawn)) == 0;
+}
+
+}  // namespace
+
+template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) {
+  constexpr Side Them = Opponent(Us);
+  if (beta > MateScore) beta = MateScore;
+  if (alpha < -MateScore) alpha = -MateScore;
+  if (SearchReports) Print("info depth %d\n", depth / 2);
+  for (MoveListEntry* e = RootMoveList; *e; ++e) *e &= MoveMask;
+  int best = NoScore;
+  const int alpha0 = alpha;
+
+  for (int i = 0; RootMoveList[i]; ++i) {
+    const Move move = Move(RootMoveList[i]);
+    MakeMove<Us>(pos, move);
+    Evaluate(pos, -WidestWindow, WidestWindow, 0);
+    const bool childInCheck = InCheck<Them>(pos);
+    const int d = depth - 2 + (RootExtension<Us>(pos, move) ? 1 : 0);
+    if (SearchReports && NoClockMode && depth >= 24)
+      Print("info currmove %s currmovenumber %d\n", MoveToText(move), i + 1);
+
+    int v;
+    if (best == NoScore || depth <= 2) {
+      v = -PvNode<Them>(pos, -beta, -alpha, d, childInCheck);
+    } else {
+      bool fullWindow = false;  // the probes below all beat alpha: straight to the open window
+      if (d <= 7) {
+        v = childInCheck ? -LowDepthCheck<Them>(pos, -alpha, d) : -LowDepth<Them>(pos, -alpha, d);
+      } else {
+        bool refuted = true;
+        if (NoClockMode && d >= 16) {
+          refuted = false;
+          for (int probe = d - 12; probe <= d; probe += 4) {
+            if (-PvNode<Them>(pos, -alpha - 1, -alpha, probe, childInCheck) <= alpha) {
+              refuted = true;
+              break;
+            }
+          }
+        }
+        if (refuted) {
+          v = childInCheck ? -CutNodeCheck<Them>(pos, -alpha, d) : -CutNode<Them>(pos, -alpha, d);
+        } else {
+          fullWindow = true;
+          v = alpha + 1;
+        }
+      }
+      if (v > alpha) {
+        RootChanged = true;
+        EasyMove = false;
+        if (!fullWindow) v = -PvNode<Them>(pos, -alpha - 1, -alpha, d, childInCheck);
+        if (v > alpha) v = -PvNode<Them>(pos, -beta, -alpha, d, childInCheck);
+      }
+      if (v <= alpha) v = alpha;
+    }
+
+    UndoMove<Us>(pos, move);
+    if (pos->StopFlag.load(std::memory_order_relaxed)) return 0;
+
+    RootMoveList[i] = (uint32_t((v > alpha ? v : alpha0) + 0x8000) & 0xffff) << 16 | move;
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        RootBestMove = move;
+        RootBestScore = v;
+        RootBestDepth = depth;
+        if (v < beta) ReportPv(pos, Elapsed(), alpha0, v, beta);
+        if (v < PreviousScore - 25) {
+          ScoreDropped = true;
+          EasyMove = false;
+        } else {
+          ScoreDropped = false;
+        }
+      }
+    }
+    if (v > alpha) {
+      alpha = v;
+    } else if (i == 0) {
+      ScoreDropped = true;
+      EasyMove = false;
+    }
+    if (v >= beta) break;
+  }
+
+  SortRootMoves();
+  RootBestDepth = depth;
+  ReportPv(pos, Elapsed(), alpha0, best, beta);
+  return best;
+}
+
+template <Side Us> void RootSearch(Position* pos) {
+  constexpr Side Them = Opponent(Us);
+  Evaluate(pos, -WidestWindow, WidestWindow, 0);
+  const bool inCheck = KingAttacked<Us>(pos);
+  MoveListEntry* end;
+  if (inCheck) {
+    end = GenerateEvasions<Us>(pos, RootMoveList, ~Bitboard{0});
+  } else {
+    MoveListEntry* quiet = GenerateCaptures<Us>(pos, RootMoveList, AllPieces<Them>(pos));
+    end = GenerateQuiet<Us>(pos, quiet);
+    SortQuietList(quiet, end, 0, 0, 0);
+  }
+
+  const RootProbe probe = ProbeRoot(pos->Current->Key);
+  const Move hashMove = probe.HashMove;
+
+  // The previous search's move, stored as exact and deep enough, is played at once unless some
+  // other move comes close to it.
+  const Move stored = probe.ExactMove;
+  const int storedValue = probe.ExactValue;
+  if (probe.ExactFound && probe.ExactDepth >= PreviousDepth - 6 && stored == hashMove && stored != 0 &&
+      InstantMoveAllowed && PreviousDepth >= 18 && MoveIsPlausible<Us>(pos, stored) &&
+      storedValue >= -MateBound + 1 && storedValue <= MateBound - 1 && !NoClockMode) {
+    RootBestScore = storedValue;
+    RootBestMove = stored;
+    RootBestDepth = probe.ExactDepth;
+    InstantMoveAllowed = false;
+    const int bound = storedValue - 50;
+    const int v = inCheck ? ExclusionSearchCheck<Us>(pos, bound, PreviousDepth - 6, stored)
+                          : ExclusionSearch<Us>(pos, bound, PreviousDepth - 6, stored);
+    if (v < bound) return;
+  }
+  InstantMoveAllowed = true;
+
+  // Keep the legal moves, with their first sort keys.
+  MoveListEntry* kept = RootMoveList;
+  for (MoveListEntry* e = RootMoveList; e < end; ++e) {
+    const Move move = MoveOf(*e);
+    const int mover = pos->Board[MoveFrom(move)];
+    const int victim = MoveKindOf(move) == KindEnPassant ? PieceOf(Them, Pawn) : pos->Board[MoveTo(move)];
+    MakeMove<Us>(pos, move);
+    Evaluate(pos, -WidestWindow, WidestWindow, 0);
+    const bool legal = !KingAttacked<Us>(pos);
+    UndoMove<Us>(pos, move);
+    if (!legal) continue;
+    uint32_t key = 0;
+    if (move == hashMove) key = 0xFFFF;
+    else if (victim != 0) key = uint32_t(16 * MvvLvaValue[victim] - MvvLvaValue[mover] + 0xFF00);
+    *kept++ = key << 16 | move;
+  }
+  *kept = 0;
+  SortRootMoves();
+
+  if (RootMoveList[0] == 0) {
+    RootBestMove = 0;
+    RootBestDepth = 0;
+    RootBestScore = inCheck ? -MateScore : 0;
+    return;
+  }
+
+  for (int depth = 2; depth <= MaxRootDepth; depth += 2) {
+    ScoreDropped = false;
+    RootChanged = false;
+    if (depth < 14 || RootBestScore > MateBound || RootBestScore < -MateBound) {
+      RootMoves<Us>(pos, -MateScore, MateScore, depth);
+    } else {
+      int delta = 8;
+      int lo = RootBestScore - 8;
+      if (lo < -MateBound) lo = -MateScore;
+      int hi = RootBestScore + 8;
+      if (hi > MateBound) hi = MateScore;
+      for (;;) {
+        const int v = RootMoves<Us>(pos, lo, hi, depth);
+        if (v <= lo) {
+          lo -= delta;
+          RootBestScore = lo;
+          delta += delta / 2;
+        } else if (v >= hi) {
+          hi += delta;
+          RootBestScore = hi;
+          delta += delta / 2;
+        } else {
+          break;
+        }
+      }
+    }
+    if (depth == 2 && (RootMoveList[1] == 0 || RootMoveList[0] - RootMoveList[1] >= 0xC80000u)) EasyMove = true;
+    PreviousScore = RootBestScore;
+    TimeCheck(pos, depth / 2);
+  }
+}
 
 template void RootSearch<White>(Position*);
 template void RootSearch<Black>(Position*);
