@@ -177,6 +177,17 @@ template <Side Mover> inline void UpdatePositionalGain(Position* pos, const PlyS
   else *slot = int16_t(gain);
 }
 
+// The packed sum of the full evaluation; the piece walks and the king terms fill the records.
+template <bool Trace> int32_t FullScore(Position* pos, EvalWork* work) {
+  int32_t score = pos->Current->PstScore + work->Pawns->PawnScore;
+  score += EvaluatePieces<White, Trace>(pos, work);
+  score += EvaluatePieces<Black, Trace>(pos, work);
+  score += EvaluateKingSafety<Trace>(pos, work);
+  score += EvaluatePassedPawns<White, Trace>(pos, work);
+  score += EvaluatePassedPawns<Black, Trace>(pos, work);
+  return score;
+}
+
 template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move move) {
   constexpr Side Them = Opponent(Us);
   PlyState* ply = pos->Current;
@@ -260,12 +271,7 @@ template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move mov
   EvalWork work{};
   work.Pawns = &pawns;
   work.MaterialFlags = flags;
-  int32_t score = ply->PstScore + pawns.PawnScore;
-  score += EvaluatePieces<White>(pos, &work);
-  score += EvaluatePieces<Black>(pos, &work);
-  score += EvaluateKingSafety(pos, &work);
-  score += EvaluatePassedPawns<White>(pos, &work);
-  score += EvaluatePassedPawns<Black>(pos, &work);
+  const int32_t score = FullScore<false>(pos, &work);
 
   int v = (Blend(score, phase) + material) * multiplier / 128;
 
@@ -320,35 +326,27 @@ void Evaluate(Position* pos, int alpha, int beta, Move move) {
   else EvaluateFor<Black>(pos, alpha, beta, move);
 }
 
-template <Side Us> int32_t EvaluatePieces(Position* pos, EvalWork*) {
-  // Mobility, threats, x-ray, outpost, file and rank terms of Us's pieces go here.
-  SideAttacks<Us, true>(pos, pos->Current);
-  return 0;
-}
-
-int32_t EvaluateKingSafety(Position*, EvalWork*) {
-  // King danger from the counted attacks and the shelters, and the king corrections, go here.
-  return 0;
-}
-
-template <Side Us> int32_t EvaluatePassedPawns(Position*, EvalWork*) {
-  // Free-path and rook- and queen-ending terms of Us's passed pawns go here.
-  return 0;
-}
-
-template <Side Us>
-void EvaluatePawnEnding(Position* pos, int material, int multiplier, PawnEntry* pawns, bool pawnsValid) {
+void EvaluateBreakdown(Position* pos, EvalBreakdown* out) {
+  std::memset(static_cast<void*>(out), 0, sizeof(*out));
   PlyState* ply = pos->Current;
-  if (!pawnsValid) EvaluatePawns(pos, pawns);
-  // Unstoppable passers, rook-pawn draws and the king-and-pawn win tables go here.
-  const int v = (material + Endgame(pawns->PawnScore) + Endgame(ply->PstScore)) * multiplier / 128;
-  AttackPrepass(pos);  // with kings and pawns only, the same records as the ending's own
-  ply->StaticEval = Us == White ? v : -v;
+  uint8_t flags;
+  const uint32_t code = ply->MaterialCode;
+  if ((code & MaterialOverflow) && (CountsOutsideTable<White>(pos) || CountsOutsideTable<Black>(pos)))
+    MaterialFallback(pos, &flags);
+  else
+    flags = MaterialLookup(code & ~MaterialOverflow)->Flags;
+  PawnEntry pawns;
+  if (!ProbePawnHash(pos, &pawns)) EvaluatePawns(pos, &pawns);
+  ply->WhiteXrayBlockers = 0;
+  ply->BlackXrayBlockers = 0;
+  EvalWork work{};
+  work.Pawns = &pawns;
+  work.MaterialFlags = flags;
+  work.Trace = out;
+  out->Total = FullScore<true>(pos, &work);
+  for (int side = 0; side < 2; ++side) {
+    out->KingAttackers[side] = work.KingAttackers[side];
+    out->KingAttackWeight[side] = work.KingAttackWeight[side];
+    out->ThreatCount[side] = work.ThreatCount[side];
+  }
 }
-
-template int32_t EvaluatePieces<White>(Position*, EvalWork*);
-template int32_t EvaluatePieces<Black>(Position*, EvalWork*);
-template int32_t EvaluatePassedPawns<White>(Position*, EvalWork*);
-template int32_t EvaluatePassedPawns<Black>(Position*, EvalWork*);
-template void EvaluatePawnEnding<White>(Position*, int, int, PawnEntry*, bool);
-template void EvaluatePawnEnding<Black>(Position*, int, int, PawnEntry*, bool);

@@ -53,6 +53,30 @@ inline void StoreEvalCache(HashKey key, int value) {
   slot->Word1.store(uint32_t(key >> 32), std::memory_order_relaxed);
 }
 
+// Named terms of the full evaluation, for the breakdown that tests read.
+enum EvalTerm : int {
+  // Piece walk (Us = the side whose pieces score).
+  TermBlockedPawns, TermMobility, TermOwnKingCover, TermUndefendedPawn, TermUndefendedMan,
+  TermAttacksQueen, TermAttacksQueenOrRook, TermAttackedByPawn, TermXray, TermQueenSeventh,
+  TermRookFile, TermRookKingFile, TermRookOutpost, TermRookRank, TermBishopColour,
+  TermBishopOutpost, TermTrappedBishop, TermKnightOutpost,
+  // King terms (Us = the side whose king it is; the threat bonus: the side that profits).
+  TermPawnContact, TermRookShutIn, TermKingDanger, TermThreatBonus, TermEdgeFile,
+  // Passed pawns in play (Us = the side of the pawn).
+  TermPassedRookEnding, TermPassedFreeSquare, TermPassedNoOwnBlocker, TermPassedNoEnemyBlocker,
+  TermPassedSafePath, TermPassedQueenEnding,
+  TermCount
+};
+
+// Every term of one full evaluation, packed and from White's view, by side and name.
+struct EvalBreakdown {
+  int32_t Terms[2][TermCount];
+  int KingAttackers[2];     // by the side whose king is attacked
+  int KingAttackWeight[2];
+  int ThreatCount[2];       // by the side that profits
+  int32_t Total;            // PstScore + PawnScore + every term
+};
+
 // Working state of one full evaluation, shared by the two piece walks and the king terms.
 struct EvalWork {
   PawnEntry* Pawns;        // valid copy of the pawn entry of the position
@@ -60,15 +84,22 @@ struct EvalWork {
   int KingAttackers[2];    // by the side whose king is attacked
   int KingAttackWeight[2];
   int ThreatCount[2];      // by the side that profits
+  EvalBreakdown* Trace;    // read only by the Trace instantiations
 };
 
-// The parts of the full evaluation; each returns a packed score from White's view.
+// The parts of the full evaluation; each returns a packed score from White's view. The search
+// runs the Trace = false forms; Trace = true also books every term in work->Trace.
 // Piece walk of side Us: fills Us's attack, checker and x-ray records and scores its pieces.
-template <Side Us> int32_t EvaluatePieces(Position* pos, EvalWork* work);
-// King danger and the king-related corrections, after both piece walks.
-int32_t EvaluateKingSafety(Position* pos, EvalWork* work);
+template <Side Us, bool Trace = false> int32_t EvaluatePieces(Position* pos, EvalWork* work);
+// King danger and the king-related corrections, after both piece walks; adds the king
+// neighbourhoods and touching-king checks to the records.
+template <bool Trace = false> int32_t EvaluateKingSafety(Position* pos, EvalWork* work);
 // Passed pawns of side Us in play, after the king terms.
-template <Side Us> int32_t EvaluatePassedPawns(Position* pos, EvalWork* work);
+template <Side Us, bool Trace = false> int32_t EvaluatePassedPawns(Position* pos, EvalWork* work);
+
+// The full evaluation's packed sum of the position with its terms booked in *out (for tests
+// and tools; the records of pos->Current are filled as by a full evaluation).
+void EvaluateBreakdown(Position* pos, EvalBreakdown* out);
 
 // Positions without knights, bishops, rooks and queens, Us to move: writes StaticEval and the
 // attack records. pawnsValid tells whether *pawns already matches the PawnKey.
