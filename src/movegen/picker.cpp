@@ -1,6 +1,8 @@
 // The staged move picker and the plausibility test for stored moves.
 #include "movegen/picker.h"
 
+#include <cstring>
+
 #include "board/tables.h"
 #include "movegen/checks.h"
 #include "movegen/exchange.h"
@@ -172,16 +174,24 @@ void SortQuietList(MoveListEntry* begin, MoveListEntry* end, Move hashMove, Move
   int last = int(end - begin);  // one past the last live entry
   while (last > 0 && excluded(begin[last - 1])) begin[--last] = 0;
 
-  // [i + 1, last) is sorted descending; insert begin[i] into it or drop it.
+  // [i + 1, last) is sorted descending; insert begin[i] into it or drop it. With a fresh history
+  // every key is equal and the generation order sends most entries to the very end, so that
+  // case shifts the tail in one block.
   for (int i = last - 2; i >= 0; --i) {
     const MoveListEntry e = begin[i];
+    MoveListEntry* tail = begin + i + 1;
     if (excluded(e)) {
-      for (int j = i; j < last - 1; ++j) begin[j] = begin[j + 1];
+      std::memmove(tail - 1, tail, size_t(last - i - 1) * sizeof(MoveListEntry));
       begin[--last] = 0;
+    } else if (begin[last - 1] > e) {
+      // Smaller than the whole tail: it goes last.
+      std::memmove(tail - 1, tail, size_t(last - i - 1) * sizeof(MoveListEntry));
+      begin[last - 1] = e;
     } else {
-      int j = i;
-      for (; j + 1 < last && begin[j + 1] > e; ++j) begin[j] = begin[j + 1];
-      begin[j] = e;
+      // The tail's last entry is not greater than e, so the walk stops inside the list.
+      MoveListEntry* p = tail;
+      for (; *p > e; ++p) p[-1] = *p;
+      p[-1] = e;
     }
   }
 }
