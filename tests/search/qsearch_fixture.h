@@ -1,0 +1,165 @@
+// Positions for driving the quiescence and low-depth searches directly, in either colour.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "board/board.h"
+#include "engine/engine.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+namespace qsearch_fixture {
+
+// The same position with colours swapped and ranks mirrored.
+inline std::string MirrorFen(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string placement, side, castling, ep, rest;
+  in >> placement >> side >> castling >> ep;
+  std::getline(in, rest);
+  std::string ranks[8];
+  int r = 0;
+  for (char c : placement) {
+    if (c == '/') ++r;
+    else ranks[r] += char(std::isalpha(static_cast<unsigned char>(c)) ? (c ^ 0x20) : c);
+  }
+  std::string board;
+  for (int i = 7; i >= 0; --i) {
+    board += ranks[i];
+    if (i) board += '/';
+  }
+  std::string rights;
+  for (const char* c = "KQkq"; *c; ++c)
+    if (castling.find(char(*c ^ 0x20)) != std::string::npos) rights += *c;
+  if (rights.empty()) rights.push_back('-');
+  if (ep != "-") ep[1] = char('1' + '8' - ep[1]);
+  return board + (side == "w" ? " b " : " w ") + rights + " " + ep + rest;
+}
+
+// "e2e4 g8f6" with ranks mirrored.
+inline std::string MirrorMoves(std::string moves) {
+  for (size_t i = 0; i < moves.size(); ++i)
+    if (moves[i] >= '1' && moves[i] <= '8') moves[i] = char('1' + '8' - moves[i]);
+  return moves;
+}
+
+inline Square SquareOf(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
+inline Move MoveOfText(const char* text) { return MakeMoveCode(SquareOf(text), SquareOf(text + 2)); }
+
+// Sets up "fen [moves ...]" on the main position as a new game and evaluates the result with the
+// widest window; the hash, history, gain and evaluation tables start empty.
+inline Position* Load(const std::string& fen, const std::string& moves = "") {
+  static bool built = false;
+  if (!built) {
+    InitEngineTables();
+    built = true;
+  }
+  ResizeHash(4);
+  Position* pos = &MainPosition;
+  NewGame(pos);
+  std::string line = "fen " + fen;
+  if (!moves.empty()) line += " moves " + moves;
+  line.append(2, '\0');
+  ParsePositionCommand(pos, line.data());
+  FreshGame = false;
+  Evaluate(pos, -WidestWindow, WidestWindow, 0);
+  pos->Nodes.store(0);
+  return pos;
+}
+
+// Everything a search must give back as it found it: the board part of the position (Board ..
+// OccupiedDiagonal and WhiteToMove .. Height), Current, KeyCount and the current ply's Key ..
+// Captured. The x-ray source squares between them are the evaluation's scratch, rewritten for
+// every position evaluated, and are left out.
+struct Snapshot {
+  uint8_t Board[offsetof(Position, WhiteXraySource)];
+  uint8_t Side[4];
+  uint8_t Ply[sizeof(PlyState)];
+  PlyState* Current;
+  uint64_t KeyCount;
+
+  static Snapshot Take(const Position* pos) {
+    Snapshot s{};
+    std::memcpy(s.Board, pos->Board, sizeof s.Board);
+    s.Side[0] = pos->WhiteToMove;
+    s.Side[1] = pos->WhiteKingSquare;
+    s.Side[2] = pos->BlackKingSquare;
+    s.Side[3] = pos->Height;
+    std::memcpy(s.Ply, pos->Current, MakeCopyBytes);
+    s.Current = pos->Current;
+    s.KeyCount = pos->KeyCount;
+    return s;
+  }
+  bool operator==(const Snapshot& o) const {
+    return std::memcmp(Board, o.Board, sizeof Board) == 0 && std::memcmp(Side, o.Side, sizeof Side) == 0 &&
+           std::memcmp(Ply, o.Ply, MakeCopyBytes) == 0 && Current == o.Current && KeyCount == o.KeyCount;
+  }
+};
+static_assert(offsetof(Position, WhiteXraySource) ==
+              offsetof(Position, OccupiedDiagonal) + sizeof(Bitboard));
+static_assert(offsetof(Position, Height) == offsetof(Position, WhiteToMove) + 3);
+
+// The searches for whichever side is to move, each checked to leave the position untouched.
+// The in-check forms are chosen from the position, as a caller would.
+inline int QSearchFor(Position* pos, int beta, int qdepth) {
+  const Snapshot before = Snapshot::Take(pos);
+  int v;
+  if (pos->WhiteToMove)
+    v = InCheck<White>(pos) ? QSearchCheckWhite(pos, beta, qdepth) : QSearchWhite(pos, beta, qdepth);
+  else
+    v = InCheck<Black>(pos) ? QSearchCheckBlack(pos, beta, qdepth) : QSearchBlack(pos, beta, qdepth);
+  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the zero-window quiescence ";
+  return v;
+}
+
+inline int PvQSearchFor(Position* pos, int alpha, int beta, int qdepth) {
+  const Snapshot before = Snapshot::Take(pos);
+  int v;
+  if (pos->WhiteToMove)
+    v = InCheck<White>(pos) ? PvQSearchCheckWhite(pos, alpha, beta, qdepth)
+                            : PvQSearchWhite(pos, alpha, beta, qdepth);
+  else
+    v = InCheck<Black>(pos) ? PvQSearchCheckBlack(pos, alpha, beta, qdepth)
+                            : PvQSearchBlack(pos, alpha, beta, qdepth);
+  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the PV quiescence";
+  return v;
+}
+
+inline int LowDepthFor(Position* pos, int beta, int depth) {
+  const Snapshot before = Snapshot::Take(pos);
+  int v;
+  if (pos->WhiteToMove)
+    v = InCheck<White>(pos) ? LowDepthCheckWhite(pos, beta, depth) : LowDepthWhite(pos, beta, depth);
+  else
+    v = InCheck<Black>(pos) ? LowDepthCheckBlack(pos, beta, depth) : LowDepthBlack(pos, beta, depth);
+  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the low-depth search";
+  return v;
+}
+
+// The slot of the bucket that holds the position's key, if any.
+inline bool FindSlot(HashKey key, HashEntry* out) {
+  for (int i = 0; i < 4; ++i) {
+    const HashEntry e = ReadHashSlot(HashBucketOf(key) + i);
+    if (e.Lock == uint32_t(key >> 32) && (e.LowerDepth || e.UpperDepth)) {
+      *out = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Static evaluation of the side to move after a move, with the widest window.
+inline int EvalAfter(Position* pos, Move move) {
+  if (pos->WhiteToMove) MakeMoveWhite(pos, move); else MakeMoveBlack(pos, move);
+  Evaluate(pos, -WidestWindow, WidestWindow, move);
+  const int v = pos->Current->StaticEval;
+  if (pos->WhiteToMove) UndoMoveBlack(pos, move); else UndoMoveWhite(pos, move);
+  return v;
+}
+
+}  // namespace qsearch_fixture
