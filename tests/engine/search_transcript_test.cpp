@@ -1,0 +1,379 @@
+// Searches through the built engine: limits, interruption by commands, end of input, positions
+// without moves, and mates found with their distance.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/transcript.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The engine as a child process that a test talks to line by line.
+class Engine {
+ public:
+  Engine() {
+    signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2];
+    if (pipe(in) || pipe(out)) return;
+    child_ = fork();
+    if (child_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      execl(QUENTAR_BINARY, QUENTAR_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Engine() {
+    CloseInput();
+    if (child_ > 0 && !exited_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  void Send(const std::string& text) {
+    if (in_ < 0) return;
+    for (size_t done = 0; done < text.size();) {
+      ssize_t n = write(in_, text.data() + done, text.size() - done);
+      if (n <= 0) return;
+      done += size_t(n);
+    }
+  }
+  void CloseInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+  }
+
+  // Reads until a line starting with prefix has arrived; false on time-out or end of output.
+  // The lines read, the match included, go to *lines.
+  bool WaitFor(const std::string& prefix, int timeoutMs, std::vector<std::string>* lines = nullptr) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      while (next_ < all_.size()) {
+        const std::string& line = all_[next_++];
+        if (lines) lines->push_back(line);
+        if (line.compare(0, prefix.size(), prefix) == 0) return true;
+      }
+      if (!ReadSome(deadline)) return false;
+    }
+  }
+
+  // Exit status once the process ends, or -1 (time-out or signal). Collects the rest of the output.
+  int WaitExit(int timeoutMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (ReadSome(deadline)) {
+    }
+    int status = 0;
+    while (waitpid(child_, &status, WNOHANG) == 0) {
+      if (Clock::now() >= deadline) return -1;
+      usleep(1000);
+    }
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Lines not yet consumed by WaitFor.
+  std::vector<std::string> Rest() const { return {all_.begin() + long(next_), all_.end()}; }
+  const std::vector<std::string>& All() const { return all_; }
+
+ private:
+  bool ReadSome(Clock::time_point deadline) {
+    if (out_ < 0) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd fd = {out_, POLLIN, 0};
+    if (poll(&fd, 1, int(std::min<long long>(left, 100))) <= 0) return true;
+    char buffer[4096];
+    ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) {
+      close(out_);
+      out_ = -1;
+      if (!partial_.empty()) all_.push_back(partial_);
+      partial_.clear();
+      return false;
+    }
+    partial_.append(buffer, size_t(n));
+    for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+      all_.push_back(partial_.substr(0, nl));
+      partial_.erase(0, nl + 1);
+    }
+    return true;
+  }
+
+  pid_t child_ = -1;
+  int in_ = -1, out_ = -1;
+  bool exited_ = false;
+  std::string partial_;
+  std::vector<std::string> all_;
+  size_t next_ = 0;
+};
+
+constexpr int Long = 120000;  // ms: generous bound for searches that end by themselves
+
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const BlackFen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 3";
+
+// The legal moves of a position, from the engine's perft divide.
+std::set<std::string> LegalMoves(const std::string& fen) {
+  Transcript t = RunTranscript({"perft", "1", fen}, "");
+  std::set<std::string> moves;
+  std::istringstream in(t.Out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == 4 || colon == 5) moves.insert(line.substr(0, colon));
+  }
+  return moves;
+}
+
+std::string BestMoveOf(const std::vector<std::string>& lines) {
+  return lines.empty() || lines.back().rfind("bestmove ", 0) != 0 ? "" : lines.back().substr(9);
+}
+
+long Count(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+TEST(SearchTranscript, DepthLimitEndsWithLegalBestmove) {
+  const char* const fens[] = {
+      StartFen,
+      BlackFen,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "rnbqkbnr/ppp2ppp/8/1B1pp3/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 3",  // in check
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    Engine engine;
+    engine.Send(std::string("position fen ") + fen + "\ngo depth 5\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
+    EXPECT_EQ(LegalMoves(fen).count(BestMoveOf(lines)), 1u) << BestMoveOf(lines);
+    // Depths 1 to 5, each announced, none beyond.
+    EXPECT_GE(Count(lines, "info depth 5"), 1);
+    EXPECT_EQ(Count(lines, "info depth 6"), 0);
+    // The final report: the whole window, so the plain word "score", and depth 5.
+    ASSERT_GE(lines.size(), 2u);
+    const std::string& last = lines[lines.size() - 2];
+    EXPECT_TRUE(std::regex_match(last, std::regex("info time \\d+ nodes \\d+ nps \\d+ score (cp|mate) -?\\d+ "
+                                                  "depth 5 seldepth 0 pv [a-h][1-8][a-h][1-8][nbrq]?( .*)?")))
+        << last;
+    EXPECT_EQ(last.substr(last.find(" pv ") + 4, BestMoveOf(lines).size()), BestMoveOf(lines));
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.WaitExit(10000), 0);
+  }
+}
+
+TEST(SearchTranscript, SearchesFollowOneAnother) {
+  Engine engine;
+  for (int i = 0; i < 3; ++i) {
+    engine.Send("position startpos moves e2e4\ngo depth 3\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
+    EXPECT_EQ(LegalMoves("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1").count(BestMoveOf(lines)), 1u);
+  }
+  engine.Send("isready\n");
+  EXPECT_TRUE(engine.WaitFor("readyok", 10000));
+}
+
+TEST(SearchTranscript, InfiniteEndsOnStop) {
+  Engine engine;
+  engine.Send("position startpos\ngo infinite\n");
+  ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
+  usleep(300000);
+  engine.Send("stop\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
+  EXPECT_EQ(LegalMoves(StartFen).count(BestMoveOf(lines)), 1u);
+  // stop with no search running does nothing.
+  engine.Send("stop\nisready\n");
+  lines.clear();
+  ASSERT_TRUE(engine.WaitFor("readyok", 10000, &lines));
+  EXPECT_EQ(lines, std::vector<std::string>{"readyok"});
+}
+
+TEST(SearchTranscript, IsReadyIsAnsweredAndTheSearchGoesOn) {
+  Engine engine;
+  engine.Send("position startpos\ngo infinite\n");
+  ASSERT_TRUE(engine.WaitFor("info depth 2", Long));
+  engine.Send("isready\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
+  EXPECT_EQ(Count(lines, "bestmove"), 0);
+  // Still searching: deeper iterations follow.
+  lines.clear();
+  ASSERT_TRUE(engine.WaitFor("info depth 5", Long, &lines));
+  EXPECT_EQ(Count(lines, "bestmove"), 0);
+  engine.Send("stop\n");
+  EXPECT_TRUE(engine.WaitFor("bestmove", 20000));
+}
+
+TEST(SearchTranscript, QuitDuringSearchExitsWithoutBestmove) {
+  Engine engine;
+  engine.Send("position startpos\ngo infinite\n");
+  ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
+  engine.Send("quit\n");
+  EXPECT_EQ(engine.WaitExit(20000), 0);
+  EXPECT_EQ(Count(engine.All(), "bestmove"), 0);
+}
+
+TEST(SearchTranscript, EndOfInputDuringSearchIsQuit) {
+  Engine engine;
+  engine.Send("position startpos\ngo infinite\n");
+  ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
+  engine.CloseInput();
+  EXPECT_EQ(engine.WaitExit(20000), 0);
+  EXPECT_EQ(Count(engine.All(), "bestmove"), 0);
+}
+
+TEST(SearchTranscript, UciNewGameEndsTheSearchAndKeepsThePosition) {
+  Engine engine;
+  engine.Send(std::string("position fen ") + BlackFen + "\ngo infinite\n");
+  ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
+  engine.Send("ucinewgame\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
+  const std::set<std::string> legal = LegalMoves(BlackFen);
+  EXPECT_EQ(legal.count(BestMoveOf(lines)), 1u);
+  // No new game was set up: the next search is still Black's.
+  engine.Send("go depth 2\n");
+  lines.clear();
+  ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
+  EXPECT_EQ(legal.count(BestMoveOf(lines)), 1u) << BestMoveOf(lines);
+}
+
+TEST(SearchTranscript, OtherCommandsDuringSearchAreDropped) {
+  Engine engine;
+  engine.Send(std::string("position fen ") + BlackFen + "\ngo infinite\n");
+  ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
+  engine.Send("position startpos\ngo depth 1\nuci\nsetoption name Hash value 4\nucinewgamex\n");
+  usleep(300000);
+  engine.Send("stop\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
+  // Nothing was queued: no second search, no identity.
+  engine.Send("isready\n");
+  ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
+  EXPECT_EQ(Count(lines, "bestmove"), 1);
+  EXPECT_EQ(Count(lines, "uciok"), 0);
+  engine.Send("go depth 2\n");
+  lines.clear();
+  ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
+  EXPECT_EQ(LegalMoves(BlackFen).count(BestMoveOf(lines)), 1u) << BestMoveOf(lines);
+}
+
+TEST(SearchTranscript, NoLegalMovePrintsBestmoveNull) {
+  struct Case {
+    const char* Fen;
+    const char* Score;
+  };
+  const Case cases[] = {
+      {"r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4", "score mate 0"},  // mated
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "score mate 0"},       // mated
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "score cp 0"},                                        // stalemate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Fen);
+    ASSERT_TRUE(LegalMoves(c.Fen).empty());
+    for (const char* go : {"go depth 6\n", "go infinite\n", "go wtime 1000 btime 1000\n"}) {
+      Engine engine;
+      engine.Send(std::string("position fen ") + c.Fen + "\n" + go);
+      std::vector<std::string> lines;
+      ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
+      EXPECT_EQ(lines.back(), "bestmove NULL");
+      ASSERT_GE(lines.size(), 2u);
+      const std::string& report = lines[lines.size() - 2];
+      EXPECT_NE(report.find(std::string(" ") + c.Score + " depth 0 seldepth 0 pv NULL"), std::string::npos) << report;
+      EXPECT_EQ(Count(lines, "info depth"), 0);
+    }
+  }
+}
+
+TEST(SearchTranscript, MatesAreFoundWithTheirDistance) {
+  struct Case {
+    const char* Fen;
+    const char* Mate;
+  };
+  const Case cases[] = {
+      {"k7/8/8/2K5/8/8/8/1Q6 w - - 0 1", "mate 2"},
+      {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", "mate 2"},
+      {"k7/8/8/8/3K4/8/8/1Q6 w - - 0 1", "mate 3"},
+      {"1q6/8/8/3k4/8/8/8/K7 b - - 0 1", "mate 3"},
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "mate 1"},
+      {"r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "mate 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Fen);
+    Engine engine;
+    engine.Send(std::string("position fen ") + c.Fen + "\ngo depth 8\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
+    ASSERT_GE(lines.size(), 2u);
+    const std::string& report = lines[lines.size() - 2];
+    EXPECT_NE(report.find(std::string(" score ") + c.Mate + " depth "), std::string::npos) << report;
+    EXPECT_EQ(LegalMoves(c.Fen).count(BestMoveOf(lines)), 1u);
+  }
+}
+
+TEST(SearchTranscript, MovetimeAndClockLimits) {
+  {
+    Engine engine;
+    engine.Send("position startpos\n");
+    const Clock::time_point start = Clock::now();
+    engine.Send("go movetime 1000\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.WaitFor("bestmove", 30000, &lines));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(ms, 900);
+    EXPECT_LE(ms, 10000);
+    EXPECT_EQ(LegalMoves(StartFen).count(BestMoveOf(lines)), 1u);
+  }
+  {
+    // Two seconds on the clock: at most about one second for this move.
+    Engine engine;
+    engine.Send(std::string("position fen ") + BlackFen + "\ngo wtime 2000 btime 2000\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.WaitFor("bestmove", 30000, &lines));
+    EXPECT_EQ(LegalMoves(BlackFen).count(BestMoveOf(lines)), 1u);
+  }
+}
+
+TEST(SearchTranscript, ProgressLineOncePerSecond) {
+  Engine engine;
+  engine.Send("position startpos\ngo movetime 3500\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.WaitFor("bestmove", 60000, &lines));
+  const std::regex progress("info time (\\d+) nodes \\d+ nps \\d+ cpuload \\d+");
+  std::vector<long> times;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (std::regex_match(line, m, progress)) times.push_back(std::stol(m[1]));
+  }
+  // Three at the first checks past 1, 2 and 3 s; a heavily loaded machine may push the third
+  // past the end of the search.
+  EXPECT_GE(times.size(), 2u);
+  EXPECT_LE(times.size(), 3u);
+  for (size_t i = 0; i < times.size(); ++i) {
+    EXPECT_GT(times[i], long(i + 1) * 1000);
+    if (i > 0) EXPECT_GT(times[i] - times[i - 1], 1000);
+  }
+}
+
+}  // namespace
