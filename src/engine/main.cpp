@@ -1,4 +1,5 @@
 // Entry point: the UCI engine, or a command-line mode named by the first argument.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,9 @@ void Main() {
 }
 
 int main(int argc, char** argv) {
+  // An interface that closes our output must not kill us in the middle of a write: the write
+  // fails instead, and Print ends the process quietly.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc > 1 && std::strcmp(argv[1], "perft") == 0) return PerftMain(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "bench") == 0) return BenchMain(argc, argv);
   Main();
