@@ -8,10 +8,11 @@
 void Print(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vprintf(format, args);
+  int written = std::vprintf(format, args);
   va_end(args);
-  // The interface waits on every line; nothing may sit in the buffer.
-  std::fflush(stdout);
+  // The interface waits on every line; nothing may sit in the buffer. A write that fails means
+  // the interface has closed our output: nobody is left to talk to, so leave as "quit" does.
+  if (std::fflush(stdout) != 0 || written < 0) std::_Exit(0);
 }
 
 // Header, message, status 1. _Exit: worker threads may still be running and must not
