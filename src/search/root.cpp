@@ -30,6 +30,7 @@ int64_t Elapsed() { return TickMicroseconds() - SearchStartTime; }
 
 // Stable insertion sort on the sort keys (upper 16 bits), largest first.
 void SortRootMoves() {
+  if (RootMoveList[0] == 0) return;
   for (int i = 1; RootMoveList[i]; ++i) {
     const MoveListEntry entry = RootMoveList[i];
     int j = i;

@@ -294,6 +294,9 @@ TEST(SearchTranscript, NoLegalMovePrintsBestmoveNull) {
     ASSERT_TRUE(LegalMoves(c.Fen).empty());
     for (const char* go : {"go depth 6\n", "go infinite\n", "go wtime 1000 btime 1000\n"}) {
       Engine engine;
+      // A search before leaves a full root list behind; none of it may come back.
+      engine.Send("position startpos\ngo depth 2\n");
+      ASSERT_TRUE(engine.WaitFor("bestmove", Long));
       engine.Send(std::string("position fen ") + c.Fen + "\n" + go);
       std::vector<std::string> lines;
       ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
