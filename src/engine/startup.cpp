@@ -10,6 +10,7 @@
 #include "movegen/history.h"
 #include "movegen/movelist.h"
 #include "search/tt.h"
+#include "smp/smp.h"
 
 Position MainPosition;
 
@@ -26,7 +27,7 @@ void InitEngineTables() {
   DuzidozMode = false;
   CpuCount = 1;
 
-  // SMP: InitSmp() goes here (worker positions, locks and events).
+  InitSmp();  // worker positions, locks and events
 
   ResizePawnHash(2);
   ResizeHash(128);

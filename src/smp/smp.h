@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "board/position.h"
 #include "smp/platform.h"
@@ -24,5 +25,9 @@ bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha
 // the search, whether it finished or was abandoned.
 void StartWorkers();
 void StopWorkers();
+// Start-up: pool Positions with their ply stacks, locks and events, before any search.
+void InitSmp();
+// Nodes of every pool Position of the threads taking part in the (last) search.
+uint64_t PoolNodes();
 // The position the main thread searches while DuzidozMode is on.
 Position* MainPoolPosition();

@@ -10,3 +10,5 @@ bool SplitNode(Position*, MovePicker*, int, int, int, int, int*) { return false;
 void StartWorkers() {}
 void StopWorkers() {}
 Position* MainPoolPosition() { return &MainPosition; }
+void InitSmp() {}
+uint64_t PoolNodes() { return MainPosition.Nodes.load(std::memory_order_relaxed); }
