@@ -26,6 +26,8 @@ bool EasyMove = false;
 
 namespace {
 
+constexpr int NothingSearched = -32750;  // below every real score
+
 int64_t Elapsed() { return TickMicroseconds() - SearchStartTime; }
 
 // Stable insertion sort on the sort keys (upper 16 bits), largest first.
@@ -57,7 +59,7 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
   if (alpha < -MateScore) alpha = -MateScore;
   if (SearchReports) Print("info depth %d\n", depth / 2);
   for (MoveListEntry* e = RootMoveList; *e; ++e) *e &= MoveMask;
-  int best = NoScore;
+  int best = NothingSearched;
   const int alpha0 = alpha;
 
   for (int i = 0; RootMoveList[i]; ++i) {
@@ -70,7 +72,7 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
       Print("info currmove %s currmovenumber %d\n", MoveToText(move), i + 1);
 
     int v;
-    if (best == NoScore || depth <= 2) {
+    if (best == NothingSearched || depth <= 2) {
       v = -PvNode<Them>(pos, -beta, -alpha, d, childInCheck);
     } else {
       bool fullWindow = false;  // the probes below all beat alpha: straight to the open window

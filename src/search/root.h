@@ -19,7 +19,6 @@ extern bool RootChanged;
 extern bool EasyMove;
 
 constexpr int MaxRootDepth = 250;  // half plies
-constexpr int NoScore = -32750;    // below every real score: nothing searched yet
 
 // Capture value by piece code, both colours.
 inline constexpr int MvvLvaValue[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3, 5, 9};
