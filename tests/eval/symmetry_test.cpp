@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -151,6 +154,117 @@ TEST_F(SymmetryTest, FlippedPositionEvaluatesTheSameForTheSideToMove) {
       EXPECT_EQ(a.Terms.ThreatCount[side], b.Terms.ThreatCount[1 - side]) << what;
     }
   }
+}
+
+// Random boards, legal or not, built without setup's validation: both kings and up to 28
+// further men, promoted extras included.
+struct BoardPosition {
+  std::unique_ptr<Position> Pos{new Position()};
+  std::unique_ptr<PlyState[]> Stack{new PlyState[4]()};
+
+  Position* Load(const uint8_t* board, bool whiteToMove) {
+    Position* pos = Pos.get();
+    pos->PlyStack = Stack.get();
+    pos->Current = &Stack[1];
+    std::memset(static_cast<void*>(Stack.get()), 0, 4 * sizeof(PlyState));
+    std::memcpy(pos->Board, board, 64);
+    for (Bitboard& b : pos->PieceBoards) b = 0;
+    pos->Occupied = pos->OccupiedFileMajor = pos->OccupiedAntiDiagonal = pos->OccupiedDiagonal = 0;
+    for (Square s = 0; s < 64; ++s) {
+      const int c = board[s];
+      if (c == Empty) continue;
+      pos->PieceBoards[c] |= Bit(s);
+      pos->PieceBoards[c & 8] |= Bit(s);
+      SetOccupied(pos, s);
+      if (c == WhiteKing) pos->WhiteKingSquare = uint8_t(s);
+      if (c == BlackKing) pos->BlackKingSquare = uint8_t(s);
+    }
+    pos->WhiteToMove = whiteToMove;
+    const PositionSums sums = ComputePositionSums(pos);
+    PlyState* ply = pos->Current;
+    ply->Key = sums.Key;
+    ply->PawnKey = sums.PawnKey;
+    ply->MaterialCode = sums.MaterialCode;
+    ply->PstScore = sums.PstScore;
+    return pos;
+  }
+};
+
+void RandomBoard(std::mt19937_64* rng, uint8_t* board) {
+  static constexpr uint8_t Kinds[] = {Pawn, Pawn, Pawn, Knight, LightBishop, Rook, Queen};
+  std::memset(board, 0, 64);
+  const Square wk = Square((*rng)() % 64);
+  Square bk;
+  do bk = Square((*rng)() % 64); while (bk == wk);
+  board[wk] = WhiteKing;
+  board[bk] = BlackKing;
+  const int men = int((*rng)() % 29);
+  for (int i = 0; i < men; ++i) {
+    const Square s = Square((*rng)() % 64);
+    if (board[s] != Empty) continue;
+    int kind = Kinds[(*rng)() % 7];
+    if (kind == Pawn && (RankOf(s) == 0 || RankOf(s) == 7)) continue;
+    if (kind == LightBishop && IsDarkSquare(s)) kind = DarkBishop;
+    board[s] = uint8_t(kind + ((*rng)() % 2 ? 8 : 0));
+  }
+}
+
+void FlipBoard(const uint8_t* board, uint8_t* flipped) {
+  for (Square s = 0; s < 64; ++s) {
+    int code = board[s];
+    if (code != Empty) {
+      code ^= 8;
+      if (KindOf(code) == LightBishop || KindOf(code) == DarkBishop)
+        code = (code & 8) | (IsDarkSquare(s ^ 56) ? DarkBishop : LightBishop);
+    }
+    flipped[s ^ 56] = uint8_t(code);
+  }
+}
+
+// Two knights against pawns scale differently for the two colours (see below).
+bool TwoKnightsAgainstPawns(const Position* pos) {
+  for (Side s : {White, Black}) {
+    const int own = s == White ? 0 : 8, other = own ^ 8;
+    const Bitboard pieces = pos->PieceBoards[own] & ~pos->PieceBoards[own + Pawn] & ~pos->PieceBoards[own + King];
+    const Bitboard theirs = pos->PieceBoards[other] & ~pos->PieceBoards[other + Pawn] & ~pos->PieceBoards[other + King];
+    if (pieces == pos->PieceBoards[own + Knight] && PopCount(pieces) == 2 && !pos->PieceBoards[own + Pawn] &&
+        !theirs && pos->PieceBoards[other + Pawn])
+      return true;
+  }
+  return false;
+}
+
+TEST(Symmetry, RandomBoards) {
+  if (MainPosition.PlyStack == nullptr) InitEngineTables();
+  std::mt19937_64 rng(4417);
+  BoardPosition a, b;
+  int compared = 0;
+  for (int i = 0; i < 4000 && !HasFailure(); ++i) {
+    uint8_t board[64], flipped[64];
+    RandomBoard(&rng, board);
+    FlipBoard(board, flipped);
+    const bool whiteToMove = i & 1;
+    Position* p = a.Load(board, whiteToMove);
+    Position* q = b.Load(flipped, !whiteToMove);
+    if (TwoKnightsAgainstPawns(p)) continue;
+    ++compared;
+    EvalBreakdown ta, tb;
+    EvaluateBreakdown(p, &ta);
+    EvaluateBreakdown(q, &tb);
+    ClearEvalCache();
+    Evaluate(p, -WidestWindow, WidestWindow, 0);
+    Evaluate(q, -WidestWindow, WidestWindow, 0);
+    const std::string what = "random board " + std::to_string(i);
+    EXPECT_EQ(p->Current->StaticEval, q->Current->StaticEval) << what;
+    EXPECT_EQ(p->Current->WhiteAttacks, Mirror(q->Current->BlackAttacks)) << what;
+    EXPECT_EQ(p->Current->WhiteCheckers, Mirror(q->Current->BlackCheckers)) << what;
+    EXPECT_EQ(p->Current->WhiteXrayBlockers, Mirror(q->Current->BlackXrayBlockers)) << what;
+    EXPECT_EQ(ta.Total, -tb.Total) << what;
+    for (int side = 0; side < 2; ++side)
+      for (int t = 0; t < TermCount; ++t)
+        EXPECT_EQ(ta.Terms[side][t], -tb.Terms[1 - side][t]) << what << " term " << t;
+  }
+  EXPECT_GT(compared, 3500);
 }
 
 TEST_F(SymmetryTest, FlipOfTheFlipIsTheOriginal) {
