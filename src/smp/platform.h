@@ -1,10 +1,19 @@
-// Small platform layer: a spin lock for short critical sections and an
-// auto-reset event on a condition variable.
+// Small platform layer: a spin lock for short critical sections, an auto-reset event on a
+// condition variable, and detached threads with one pointer argument.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+
+// One step of a busy wait: lets a sibling hyper-thread run.
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 // Non-recursive lock held for a few instructions at a time.
 struct SpinLock {
@@ -13,17 +22,15 @@ struct SpinLock {
   void Lock() {
     for (;;) {
       if (!Locked.exchange(true, std::memory_order_acquire)) return;
-      while (Locked.load(std::memory_order_relaxed)) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-      }
+      while (Locked.load(std::memory_order_relaxed)) CpuPause();
     }
   }
   void Unlock() { Locked.store(false, std::memory_order_release); }
+  void Init() { Locked.store(false, std::memory_order_relaxed); }
 };
 
-// Auto-reset event: Signal wakes one waiter (or the next one to wait), then resets.
+// Auto-reset event: Signal wakes one waiter (or the next one to wait), then resets. Signals
+// do not accumulate: several before a wait release one wait.
 struct AutoResetEvent {
   std::mutex Mutex;
   std::condition_variable Condition;
@@ -41,4 +48,15 @@ struct AutoResetEvent {
     Condition.wait(guard, [this] { return Signalled; });
     Signalled = false;
   }
+  // Like Wait, but gives up after the time-out; true when the event was signalled.
+  bool WaitFor(int microseconds) {
+    std::unique_lock<std::mutex> guard(Mutex);
+    if (!Condition.wait_for(guard, std::chrono::microseconds(microseconds), [this] { return Signalled; }))
+      return false;
+    Signalled = false;
+    return true;
+  }
 };
+
+// Starts body(argument) on a new thread that runs until the process ends.
+inline void StartThread(void (*body)(void*), void* argument) { std::thread(body, argument).detach(); }

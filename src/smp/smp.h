@@ -1,33 +1,100 @@
-// Parallel search subsystem: worker threads and split points.
+// Parallel search subsystem: worker threads, pools of Positions, split points and the move
+// loops that several threads run over one split point.
 #pragma once
 
 #include <atomic>
+#include <csetjmp>
 #include <cstdint>
 
 #include "board/position.h"
+#include "movegen/picker.h"
 #include "smp/platform.h"
-
-struct MovePicker;
 
 // Split-point kinds.
 constexpr int SplitPv = 1;
 constexpr int SplitAll = 2;
 constexpr int SplitCut = 3;
 
-extern std::atomic<int> IdleCount;  // threads waiting in the idle loop without work
+constexpr int MaxThreads = 4;        // the main thread and up to three workers
+constexpr int PoolSize = 8;          // pool Positions per thread
+constexpr int SplitPointCount = 16;
+constexpr int PickerExhausted = 17;  // a picker stage that hands out nothing more
 
-// Offers a node to idle threads; false when no split took place. On true, *value is the
-// split point's result and the caller returns it (after testing its StopFlag).
-bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha, int kind, int* value);
+struct SplitPoint {
+  std::atomic<int32_t> Alpha;  // read outside the lock: a stale value only widens a window
+  int32_t Beta;
+  int32_t Depth;
+  int32_t SplitKind;
+  int32_t Value;
+  int32_t CutoffMove;
+  int32_t BestMove;
+  int32_t Searchers;
+  MovePicker* Picker;
+  std::atomic<uint8_t> Cutoff;
+  uint8_t Active;
+  SpinLock SplitLock;
+  // The participants draw from this copy of the master's picker: it lives as long as the split
+  // point, even when the master's frame is abandoned by the abort jump.
+  MovePicker SharedPicker;
+};
 
-// Around a search with DuzidozMode on: StartWorkers readies the pool and copies the root of the
-// main Position into the main thread's pool position; StopWorkers ends every worker's part of
-// the search, whether it finished or was abandoned.
-void StartWorkers();
-void StopWorkers();
+// Every global below is guarded by SmpLock unless it is atomic and read only as a hint.
+extern SpinLock SmpLock;
+extern Position PositionPool[MaxThreads][PoolSize];
+extern SplitPoint SplitPoints[SplitPointCount];
+extern Position IdleSentinel;                    // its ChildCount never reaches 0
+extern std::atomic<Position*> Work[MaxThreads];  // empty: the thread can be drafted
+extern AutoResetEvent* WorkEvent;                // [MaxThreads]
+extern AutoResetEvent* StartEvent;               // [MaxThreads]
+extern std::atomic<uint8_t> StopRequest[MaxThreads];
+extern std::jmp_buf WorkerContext[MaxThreads];
+extern std::atomic<int> IdleCount;     // threads waiting in the idle loop without work
+extern std::atomic<int> StartedCount;  // threads started so far, the main thread included
+extern std::atomic<int> RunningCount;  // threads taking part in the current search
+extern std::atomic<uint8_t> Stopping;  // StopWorkers is running
+extern std::atomic<int> ThreadsCreated;  // threads that exist, the main thread included
+extern std::atomic<int> SearchThreads;   // CpuCount in force for the current (or last) search
+
 // Start-up: pool Positions with their ply stacks, locks and events, before any search.
 void InitSmp();
-// Nodes of every pool Position of the threads taking part in the (last) search.
-uint64_t PoolNodes();
+
+// Around a search with DuzidozMode on: StartWorkers creates any missing workers, readies the
+// pool and copies the root of the main Position into the main thread's pool position;
+// StopWorkers ends every worker's part of the search, whether it finished or was abandoned.
+void StartWorkers();
+void StopWorkers();
 // The position the main thread searches while DuzidozMode is on.
 Position* MainPoolPosition();
+// Nodes of every pool Position of the threads taking part in the (last) search.
+uint64_t PoolNodes();
+
+// Thread bodies.
+void ThreadStart(void* argument);
+void WorkerMain(int t);
+void IdleLoop(Position* master, int t);
+
+// Offers a node to idle threads; false when no split took place. On true, *value is the
+// split point's result and the caller returns it (after testing its StopFlag); the node's
+// ResultMove then holds the split point's best move (the cutoff move, the PV move, or 0).
+bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha, int kind, int* value);
+
+// Pool Positions: the first free one of thread t, or a copy of pos for thread t (both empty
+// when all eight are taken).
+Position* AllocPoolPosition(int t);
+Position* CopyPositionForThread(int t, Position* pos);
+// Sets StopFlag on p and on every Position working for p's split point, recursively.
+void StopSubtree(Position* p);
+
+// The split-point searches.
+void SearchAtSplitPoint(Position* p);
+void SplitCutoff(SplitPoint* sp, Position* p, Move m);
+void HistoryReward(Move m, Position* p, SplitPoint* sp);
+template <Side Us> void SplitSearchPv(Position* p);
+template <Side Us> void SplitSearchAll(Position* p);
+template <Side Us> void SplitSearchCut(Position* p);
+inline void SplitSearchPvWhite(Position* p) { SplitSearchPv<White>(p); }
+inline void SplitSearchPvBlack(Position* p) { SplitSearchPv<Black>(p); }
+inline void SplitSearchAllWhite(Position* p) { SplitSearchAll<White>(p); }
+inline void SplitSearchAllBlack(Position* p) { SplitSearchAll<Black>(p); }
+inline void SplitSearchCutWhite(Position* p) { SplitSearchCut<White>(p); }
+inline void SplitSearchCutBlack(Position* p) { SplitSearchCut<Black>(p); }

@@ -1,14 +1,377 @@
-#include "smp/smp.h"
+// Worker threads, the pools of Positions and split points: how an idle thread is drafted to
+// help at a node and how the search ends for every thread at once.
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
 #include "engine/engine.h"
+#include "smp/smp.h"
 
+static_assert(MaxThreads == MaxCpuCount);
+
+SpinLock SmpLock;
+Position PositionPool[MaxThreads][PoolSize];
+SplitPoint SplitPoints[SplitPointCount];
+Position IdleSentinel;
+std::atomic<Position*> Work[MaxThreads];
+// Never destroyed: a worker may still be waiting on them while the process exits.
+AutoResetEvent* WorkEvent = nullptr;
+AutoResetEvent* StartEvent = nullptr;
+std::atomic<uint8_t> StopRequest[MaxThreads];
+std::jmp_buf WorkerContext[MaxThreads];
 std::atomic<int> IdleCount{0};
+std::atomic<int> StartedCount{1};
+std::atomic<int> RunningCount{1};
+std::atomic<uint8_t> Stopping{0};
+std::atomic<int> ThreadsCreated{1};
+std::atomic<int> SearchThreads{1};
 
-// Without worker threads nobody is ever idle, so no node splits.
-bool SplitNode(Position*, MovePicker*, int, int, int, int, int*) { return false; }
+namespace {
 
-// Placeholders until the worker threads exist: the search runs on the main Position itself.
-void StartWorkers() {}
-void StopWorkers() {}
-Position* MainPoolPosition() { return &MainPosition; }
-void InitSmp() {}
-uint64_t PoolNodes() { return MainPosition.Nodes.load(std::memory_order_relaxed); }
+// Per-thread started markers, and the index each worker is started with.
+std::atomic<uint8_t> ThreadStarted[MaxThreads];
+int ThreadArgument[MaxThreads] = {0, 1, 2, 3};
+
+// How often the main thread, while it waits for the helpers of its split point, looks at the
+// clock and the input: it alone can end the search.
+constexpr int MainIdlePollMicros = 1000;
+
+// The records of a fresh search stack that the search may use, cleared for the main thread's
+// search as for a search on the main Position.
+constexpr int SearchPlyRecords = 256;
+
+// Everything of a Position that precedes Current: board, bitboards, x-ray sources, side to
+// move, king squares and Height.
+constexpr size_t BoardBytes() { return offsetof(Position, Current); }
+
+inline int Threads() { return SearchThreads.load(std::memory_order_relaxed); }
+
+// Copies the board part, the current ply record and the one before it, and the key history of
+// from into to, whose Current becomes its second record.
+void CopySearchState(Position* to, const Position* from) {
+  std::memcpy(static_cast<void*>(to), from, BoardBytes());
+  const PlyState* current = from->Current;
+  if (current > from->PlyStack)
+    std::memcpy(static_cast<void*>(to->PlyStack), current - 1, sizeof(PlyState));
+  else
+    std::memset(static_cast<void*>(to->PlyStack), 0, sizeof(PlyState));
+  std::memcpy(static_cast<void*>(to->PlyStack + 1), current, sizeof(PlyState));
+  to->Current = to->PlyStack + 1;
+  const uint64_t count = std::min<uint64_t>(from->KeyCount, PlyStackSize - 1);
+  std::memcpy(to->KeyHistory, from->KeyHistory, (count + 1) * sizeof(HashKey));
+  to->KeyCount = count;
+}
+
+}  // namespace
+
+void InitSmp() {
+  static bool initialised = false;
+  if (initialised) return;  // the pool and the threads are made once per process
+  initialised = true;
+
+  SmpLock.Init();
+  for (int t = 0; t < MaxThreads; ++t) {
+    for (int k = 0; k < PoolSize; ++k) {
+      Position* p = &PositionPool[t][k];
+      std::memset(static_cast<void*>(p), 0, sizeof(Position));
+      p->PlyStack = static_cast<PlyState*>(std::calloc(PlyStackSize, sizeof(PlyState)));
+      if (!p->PlyStack) FatalError("memoria insufficiente\n");
+      p->Current = p->PlyStack;
+      p->InUse = 0;
+      p->Parent = nullptr;
+      p->ThreadIndex = uint64_t(t);
+      p->PositionLock.Init();
+    }
+  }
+  WorkEvent = new AutoResetEvent[MaxThreads];
+  StartEvent = new AutoResetEvent[MaxThreads];
+  for (int t = 0; t < MaxThreads; ++t) {
+    ThreadStarted[t].store(0, std::memory_order_relaxed);
+    Work[t].store(nullptr, std::memory_order_relaxed);
+    StopRequest[t].store(0, std::memory_order_relaxed);
+  }
+  StartedCount.store(1);
+  RunningCount.store(1);
+  for (SplitPoint& sp : SplitPoints) {
+    sp.Active = 0;
+    sp.SplitLock.Init();
+  }
+}
+
+Position* MainPoolPosition() { return &PositionPool[0][0]; }
+
+uint64_t PoolNodes() {
+  uint64_t nodes = 0;
+  for (int t = 0; t < Threads(); ++t)
+    for (int k = 0; k < PoolSize; ++k) nodes += PositionPool[t][k].Nodes.load(std::memory_order_relaxed);
+  return nodes;
+}
+
+void StartWorkers() {
+  // A count raised since the workers were made gets its missing workers now, so that every
+  // index below it has a running thread before any work can be handed to it.
+  const int threads = int(std::clamp<int64_t>(CpuCount, 1, MaxThreads));
+  SearchThreads.store(threads, std::memory_order_relaxed);
+
+  IdleCount.store(0, std::memory_order_relaxed);
+  for (int t = 0; t < threads; ++t) {
+    for (int k = 0; k < PoolSize; ++k) {
+      PositionPool[t][k].InUse = 0;
+      PositionPool[t][k].Nodes.store(0, std::memory_order_relaxed);
+    }
+  }
+  for (SplitPoint& sp : SplitPoints) sp.Active = 0;
+  for (int t = 0; t < threads; ++t) {
+    Work[t].store(nullptr, std::memory_order_relaxed);
+    StopRequest[t].store(0, std::memory_order_relaxed);
+  }
+  IdleSentinel.ChildCount.store(123, std::memory_order_relaxed);
+
+  for (int t = ThreadsCreated.load(std::memory_order_relaxed); t < threads; ++t)
+    StartThread(ThreadStart, &ThreadArgument[t]);
+  if (ThreadsCreated.load(std::memory_order_relaxed) < threads) ThreadsCreated.store(threads);
+  while (StartedCount.load(std::memory_order_acquire) < threads) CpuPause();
+
+  for (int t = 1; t < threads; ++t) StartEvent[t].Signal();
+  // Every worker has joined (and cleared its stop request) before the search can stop again:
+  // a worker still on its way in when StopWorkers runs would miss that stop.
+  while (RunningCount.load(std::memory_order_acquire) < threads) CpuPause();
+
+  Position* root = &PositionPool[0][0];
+  root->InUse = 1;
+  root->StopFlag.store(0, std::memory_order_relaxed);
+  std::memcpy(static_cast<void*>(root), &MainPosition, BoardBytes());
+  std::memcpy(static_cast<void*>(root->PlyStack), MainPosition.PlyStack, 2 * sizeof(PlyState));
+  // The same clean records as a search on the main Position starts with (killers included).
+  std::memset(static_cast<void*>(root->PlyStack + 2), 0, (SearchPlyRecords - 2) * sizeof(PlyState));
+  root->Current = root->PlyStack + 1;
+  const uint64_t count = std::min<uint64_t>(MainPosition.KeyCount, PlyStackSize - 1);
+  std::memcpy(root->KeyHistory, MainPosition.KeyHistory, (count + 1) * sizeof(HashKey));
+  root->KeyCount = count;
+  root->ChildCount.store(0, std::memory_order_relaxed);
+  root->Parent = nullptr;
+  for (Position*& child : root->Children) child = nullptr;
+  root->ActiveSplitPoint = nullptr;
+  Work[0].store(root, std::memory_order_relaxed);
+}
+
+void ThreadStart(void* argument) {
+  const int t = *static_cast<int*>(argument);
+  ThreadStarted[t].store(1, std::memory_order_relaxed);
+  WorkerMain(t);
+}
+
+void WorkerMain(int t) {
+  SmpLock.Lock();
+  StartedCount.fetch_add(1, std::memory_order_release);
+  SmpLock.Unlock();
+  while (StartedCount.load(std::memory_order_acquire) < Threads()) CpuPause();
+
+  // A stop request brings the worker back here from anywhere in its search.
+  if (setjmp(WorkerContext[t]) != 0) {
+    SmpLock.Lock();
+    RunningCount.fetch_sub(1, std::memory_order_release);
+    SmpLock.Unlock();
+  }
+  for (;;) {
+    while (Stopping.load(std::memory_order_acquire)) CpuPause();
+    StartEvent[t].Wait();
+    SmpLock.Lock();
+    StopRequest[t].store(0, std::memory_order_relaxed);
+    RunningCount.fetch_add(1, std::memory_order_release);
+    SmpLock.Unlock();
+    IdleLoop(&IdleSentinel, t);
+  }
+}
+
+void IdleLoop(Position* master, int t) {
+  for (;;) {
+    SmpLock.Lock();
+    IdleCount.fetch_add(1, std::memory_order_relaxed);
+    SmpLock.Unlock();
+
+    while (Work[t].load(std::memory_order_acquire) == nullptr &&
+           master->ChildCount.load(std::memory_order_acquire) != 0 &&
+           StopRequest[t].load(std::memory_order_acquire) == 0) {
+      if (t != 0) {
+        WorkEvent[t].Wait();
+      } else if (!WorkEvent[0].WaitFor(MainIdlePollMicros)) {
+        // The time limit and "stop" still end the search while the helpers work; the abort
+        // jump leaves from here as from make (no lock is held).
+        TimeCheck(master, 0);
+      }
+    }
+    if (StopRequest[t].load(std::memory_order_acquire) != 0) {
+      Work[t].store(nullptr, std::memory_order_relaxed);
+      std::longjmp(WorkerContext[t], 1);
+    }
+
+    SmpLock.Lock();
+    IdleCount.fetch_sub(1, std::memory_order_relaxed);
+    Position* p = Work[t].load(std::memory_order_relaxed);
+    if (p == nullptr) {
+      // Every helper of the master's split point has finished.
+      Work[t].store(master, std::memory_order_relaxed);
+      WorkEvent[t].Signal();
+      SmpLock.Unlock();
+      return;
+    }
+    SmpLock.Unlock();
+
+    SearchAtSplitPoint(p);
+
+    SmpLock.Lock();
+    Position* parent = p->Parent;
+    parent->PositionLock.Lock();
+    if (parent->ChildCount.fetch_sub(1, std::memory_order_acq_rel) == 1) WorkEvent[parent->ThreadIndex].Signal();
+    parent->Children[t] = nullptr;
+    parent->PositionLock.Unlock();
+    Work[t].store(nullptr, std::memory_order_relaxed);
+    p->InUse = 0;
+    SmpLock.Unlock();
+  }
+}
+
+Position* AllocPoolPosition(int t) {
+  for (Position& p : PositionPool[t]) {
+    if (p.InUse == 0) {
+      p.InUse = 1;
+      p.StopFlag.store(0, std::memory_order_relaxed);
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
+Position* CopyPositionForThread(int t, Position* pos) {
+  Position* c = AllocPoolPosition(t);
+  if (c == nullptr) return nullptr;
+  for (int i = 0; i < Threads(); ++i) c->Children[i] = nullptr;
+  CopySearchState(c, pos);
+  return c;
+}
+
+bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha, int kind, int* value) {
+  const int threads = Threads();
+  const int own = int(pos->ThreadIndex);
+
+  SmpLock.Lock();
+  int idle = 0;
+  while (idle < threads && Work[idle].load(std::memory_order_relaxed) != nullptr) ++idle;
+  if (idle == threads || pos->StopFlag.load(std::memory_order_relaxed)) {
+    SmpLock.Unlock();
+    return false;
+  }
+  // This thread can be drafted, to its own split point first, while it waits.
+  Work[own].store(nullptr, std::memory_order_relaxed);
+  pos->ChildCount.store(0, std::memory_order_relaxed);
+
+  SplitPoint* sp = nullptr;
+  for (SplitPoint& s : SplitPoints) {
+    if (!s.Active) {
+      sp = &s;
+      break;
+    }
+  }
+  if (sp == nullptr) {
+    Work[own].store(pos, std::memory_order_relaxed);
+    SmpLock.Unlock();
+    return false;
+  }
+
+  sp->SplitLock.Lock();
+  sp->Alpha.store(alpha, std::memory_order_relaxed);
+  sp->Beta = beta;
+  sp->Depth = depth;
+  sp->SplitKind = kind;
+  sp->Value = kind == SplitPv ? alpha : beta - 1;
+  sp->CutoffMove = 0;
+  sp->BestMove = 0;
+  sp->Searchers = 0;
+  sp->SharedPicker = *picker;
+  sp->Picker = &sp->SharedPicker;
+  sp->Cutoff.store(0, std::memory_order_relaxed);
+  sp->Active = 1;
+  sp->SplitLock.Unlock();
+
+  pos->PositionLock.Lock();
+  int drafted = 0;
+  for (int i = 0; i < threads; ++i) {
+    pos->Children[i] = nullptr;
+    if (Work[i].load(std::memory_order_relaxed) != nullptr) continue;
+    Position* c = CopyPositionForThread(i, pos);
+    if (c == nullptr) continue;
+    pos->Children[i] = c;
+    c->ThreadIndex = uint64_t(i);
+    c->Parent = pos;
+    c->StopFlag.store(0, std::memory_order_relaxed);
+    c->ActiveSplitPoint = sp;
+    pos->ChildCount.fetch_add(1, std::memory_order_relaxed);
+    drafted += 1;
+  }
+  pos->PositionLock.Unlock();
+
+  if (drafted == 0) {
+    Work[own].store(pos, std::memory_order_relaxed);
+    sp->SplitLock.Lock();
+    sp->Active = 0;
+    sp->SplitLock.Unlock();
+    SmpLock.Unlock();
+    return false;
+  }
+  for (int i = 0; i < threads; ++i) {
+    if (pos->Children[i] == nullptr) continue;
+    Work[i].store(pos->Children[i], std::memory_order_release);
+    WorkEvent[i].Signal();
+  }
+  SmpLock.Unlock();
+
+  IdleLoop(pos, own);
+
+  SmpLock.Lock();
+  sp->SplitLock.Lock();
+  *value = sp->Value;
+  const int32_t best = sp->Cutoff.load(std::memory_order_relaxed) ? sp->CutoffMove
+                       : kind == SplitPv                          ? sp->BestMove
+                                                                  : 0;
+  sp->Active = 0;
+  sp->SplitLock.Unlock();
+  SmpLock.Unlock();
+  // The node's best move, for internal deepening and the caller (the record above Current).
+  (pos->Current + 1)->MoveMade = Move(best);
+  return true;
+}
+
+void StopSubtree(Position* p) {
+  p->PositionLock.Lock();
+  p->StopFlag.store(1, std::memory_order_relaxed);
+  for (int i = 0; i < Threads(); ++i)
+    if (p->Children[i] != nullptr) StopSubtree(p->Children[i]);
+  p->PositionLock.Unlock();
+}
+
+void StopWorkers() {
+  const int threads = Threads();
+  Stopping.store(1, std::memory_order_release);
+  SmpLock.Lock();
+  for (int t = 1; t < threads; ++t) StopRequest[t].store(1, std::memory_order_release);
+  SmpLock.Unlock();
+  for (int t = 1; t < threads; ++t) {
+    StopRequest[t].store(1, std::memory_order_release);
+    WorkEvent[t].Signal();
+  }
+  // A worker may start on a pool Position after a pass, so the flags are set until every
+  // worker has left the search.
+  do {
+    for (int t = 0; t < threads; ++t)
+      for (Position& p : PositionPool[t]) p.StopFlag.store(1, std::memory_order_relaxed);
+    std::this_thread::yield();
+  } while (RunningCount.load(std::memory_order_acquire) > 1);
+
+  for (int t = 0; t < threads; ++t)
+    for (Position& p : PositionPool[t]) p.InUse = 0;
+  for (SplitPoint& sp : SplitPoints) sp.Active = 0;
+  Stopping.store(0, std::memory_order_release);
+}
