@@ -54,11 +54,8 @@ inline Move MoveOfText(const char* text) { return MakeMoveCode(SquareOf(text), S
 // Sets up "fen [moves ...]" on the main position as a new game and evaluates the result with the
 // widest window; the hash, history, gain and evaluation tables start empty.
 inline Position* Load(const std::string& fen, const std::string& moves = "") {
-  static bool built = false;
-  if (!built) {
-    InitEngineTables();
-    built = true;
-  }
+  // Once per binary; another suite may have built the tables (and the ply stack) already.
+  if (MainPosition.PlyStack == nullptr) InitEngineTables();
   ResizeHash(4);
   Position* pos = &MainPosition;
   NewGame(pos);

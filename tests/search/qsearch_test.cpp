@@ -155,6 +155,21 @@ TEST(QSearch, QuietChecksOnlyOnTheFirstPlies) {
   }
 }
 
+TEST(QSearch, SingleEvasionKeepsTheQuiescenceDepth) {
+  for (bool mirrored : {false, true}) {
+    for (int qdepth : {-1, -2}) {
+      // Kg8 is forced; then Ra8 mates, a quiet check that qdepth -1 still looks at. With beta
+      // a little below the evaluation White cannot simply stand pat after Kg8.
+      Position* pos = Load(Oriented("7k/5Npp/8/8/2B5/8/8/R5K1 b - - 0 1", mirrored));
+      const int v = QSearchFor(pos, pos->Current->StaticEval - 100, qdepth);
+      if (qdepth == -1)
+        EXPECT_EQ(v, 2 - MateScore);
+      else
+        EXPECT_GT(v, -MateBound);
+    }
+  }
+}
+
 TEST(QSearch, HeightLimitStopsTheLine) {
   for (bool mirrored : {false, true}) {
     Position* pos = Load(Oriented("6k1/8/8/3r4/8/8/8/3Q2K1 w - - 0 1", mirrored));
