@@ -146,7 +146,9 @@ template <Side Us> MoveListEntry* GenerateChecks(Position* pos, MoveListEntry* l
   // Pawn pushes onto a checking square that is defended, by an attack or by a rook behind.
   const Bitboard ownStraight = Pieces<Us>(pos, Rook) | Pieces<Us>(pos, Queen);
   constexpr int DoublePushKingRank = Us == White ? 4 : 3;
-  for (Bitboard b = pawnChecks & empty; b;) {
+  // A push lands on the second rank or beyond: a checking square on the first rank has no
+  // square behind it.
+  for (Bitboard b = pawnChecks & empty & ~RelativeRankMask<Us>(0); b;) {
     const Square d = PopLowest(&b);
     auto tryPush = [&](Square from) {
       const bool defended = (Attacks<Us>(ply) & Bit(d)) || (FileAttacksOf(pos, from) & ownStraight);
