@@ -202,7 +202,18 @@ int ResizeHash(int64_t megabytes) {
 }
 
 void ClearHash() {
-  std::memset(TableWords, 0, (HashMask + BucketSlots) * sizeof(HashEntry));
+  const uint64_t entries = HashMask + BucketSlots;
+  uint64_t* words = nullptr;
+  void* block = TableBlock ? AllocateTable(entries, &words) : nullptr;
+  if (block) {
+    // A fresh zeroed block costs no page writes now; the search touches pages as it goes.
+    std::free(TableBlock);
+    TableBlock = block;
+    TableWords = words;
+    TranspositionTable = reinterpret_cast<HashEntry*>(words);
+  } else {
+    std::memset(TableWords, 0, entries * sizeof(HashEntry));
+  }
   std::memset(PvWords, 0, sizeof(PvWords));
   SearchAge = 0;
 }
