@@ -12,6 +12,7 @@
 #include "movegen/picker.h"
 #include "search/root.h"
 #include "search/tt.h"
+#include "smp/smp.h"
 
 bool SearchReports = true;
 
@@ -74,8 +75,8 @@ const char* MoveToText(Move move) {
 }
 
 uint64_t SearchNodes() {
-  // With DuzidozMode the pool positions of the threads in use count too (worker threads).
-  return MainPosition.Nodes.load(std::memory_order_relaxed);
+  // With DuzidozMode the search runs on the pool positions of the threads in use.
+  return DuzidozMode ? PoolNodes() : MainPosition.Nodes.load(std::memory_order_relaxed);
 }
 
 void ScoreText(int score, char* text) {

@@ -1,0 +1,224 @@
+// The search driver in process: the history it hands the search, the ply-stack layout, the table
+// age, and the position it leaves behind however the search ended.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "engine/engine.h"
+#include "engine/report.h"
+#include "engine/timecontrol.h"
+#include "search/driver.h"
+#include "search/root.h"
+#include "search/search.h"
+
+namespace {
+
+class Driver : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (MainPosition.PlyStack == nullptr) InitEngineTables();
+    pos = &MainPosition;
+    // Quiet and deaf: the test binary's own standard input is not the engine's.
+    SearchReports = false;
+    InputPolling = false;
+    DuzidozMode = false;
+  }
+  void TearDown() override {
+    SearchReports = true;
+    InputPolling = true;
+  }
+
+  void SetPosition(const std::string& command) {
+    std::vector<char> text(command.begin(), command.end());
+    text.push_back(0);
+    text.push_back(0);
+    NewGame(pos);
+    ParsePositionCommand(pos, text.data());
+  }
+  void Go(const char* line) { ParseGo(line, pos); }
+
+  Position* pos = nullptr;
+};
+
+// The fields of a position that make and undo maintain, from the current record.
+struct Snapshot {
+  uint8_t Board[64];
+  Bitboard PieceBoards[16];
+  Bitboard Occupied, FileMajor, AntiDiagonal, Diagonal;
+  uint8_t WhiteToMove, WhiteKing, BlackKing, Height;
+  HashKey Key;
+  uint64_t PawnKey;
+  uint32_t MaterialCode;
+  int32_t PstScore;
+  uint8_t Castling, Rule50, EpSquare, MaterialFlags;
+  uint64_t KeyCount;
+  HashKey LastKey;
+
+  explicit Snapshot(const Position* p) {
+    std::memcpy(Board, p->Board, 64);
+    std::memcpy(PieceBoards, p->PieceBoards, sizeof PieceBoards);
+    Occupied = p->Occupied;
+    FileMajor = p->OccupiedFileMajor;
+    AntiDiagonal = p->OccupiedAntiDiagonal;
+    Diagonal = p->OccupiedDiagonal;
+    WhiteToMove = p->WhiteToMove;
+    WhiteKing = p->WhiteKingSquare;
+    BlackKing = p->BlackKingSquare;
+    Height = p->Height;
+    const PlyState* ply = p->Current;
+    Key = ply->Key;
+    PawnKey = ply->PawnKey;
+    MaterialCode = ply->MaterialCode;
+    PstScore = ply->PstScore;
+    Castling = ply->Castling;
+    Rule50 = ply->Rule50;
+    EpSquare = ply->EpSquare;
+    MaterialFlags = ply->MaterialFlags;
+    KeyCount = p->KeyCount;
+    LastKey = p->KeyHistory[p->KeyCount];
+  }
+};
+
+void ExpectSame(const Snapshot& a, const Snapshot& b) {
+  EXPECT_EQ(std::memcmp(a.Board, b.Board, 64), 0);
+  EXPECT_EQ(std::memcmp(a.PieceBoards, b.PieceBoards, sizeof a.PieceBoards), 0);
+  EXPECT_EQ(a.Occupied, b.Occupied);
+  EXPECT_EQ(a.FileMajor, b.FileMajor);
+  EXPECT_EQ(a.AntiDiagonal, b.AntiDiagonal);
+  EXPECT_EQ(a.Diagonal, b.Diagonal);
+  EXPECT_EQ(a.WhiteToMove, b.WhiteToMove);
+  EXPECT_EQ(a.WhiteKing, b.WhiteKing);
+  EXPECT_EQ(a.BlackKing, b.BlackKing);
+  EXPECT_EQ(a.Height, b.Height);
+  EXPECT_EQ(a.Key, b.Key);
+  EXPECT_EQ(a.PawnKey, b.PawnKey);
+  EXPECT_EQ(a.MaterialCode, b.MaterialCode);
+  EXPECT_EQ(a.PstScore, b.PstScore);
+  EXPECT_EQ(a.Castling, b.Castling);
+  EXPECT_EQ(a.Rule50, b.Rule50);
+  EXPECT_EQ(a.EpSquare, b.EpSquare);
+  EXPECT_EQ(a.MaterialFlags, b.MaterialFlags);
+  EXPECT_EQ(a.KeyCount, b.KeyCount);
+  EXPECT_EQ(a.LastKey, b.LastKey);
+}
+
+const char* const Positions[] = {
+    "startpos moves e2e4 e7e5 g1f3 b8c6",
+    "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "fen 8/5pk1/6p1/7p/7P/6P1/5PK1/8 b - - 0 1",
+};
+
+TEST_F(Driver, AbortAnywhereLeavesTheRootAsItWas) {
+  // Hard limits of a few milliseconds abandon the search at arbitrary points of the tree, null
+  // moves included; the driver must take every move back.
+  for (const char* text : Positions) {
+    for (const char* go : {"go movetime 1", "go movetime 3", "go movetime 7", "go movetime 20", "go depth 4"}) {
+      SCOPED_TRACE(std::string(text) + " / " + go);
+      SetPosition(text);
+      Go(go);
+      Evaluate(pos, -WidestWindow, WidestWindow, 0);  // a move list leaves the root's flags unset
+      const Snapshot before(pos);
+      const int64_t rootIndex = pos->Current - pos->PlyStack;
+      RunSearch(pos);
+      EXPECT_FALSE(Searching);
+      ASSERT_EQ(pos->Current, pos->PlyStack + 1);
+      Snapshot after(pos);
+      ExpectSame(after, before);
+      EXPECT_EQ(int64_t(pos->KeyCount), rootIndex);
+      EXPECT_NE(RootBestMove, 0);
+      EXPECT_EQ(PreviousDepth, RootBestDepth);
+    }
+  }
+}
+
+TEST_F(Driver, PlyStackAndHistoryLayout) {
+  // Knights out and back twice: the start position occurs three times before the root, the
+  // three positions after it twice each.
+  SetPosition("startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 e2e4");
+  const int64_t root = pos->Current - pos->PlyStack;
+  ASSERT_EQ(root, 9);
+  std::vector<HashKey> keys;
+  for (int64_t i = 0; i <= root; ++i) keys.push_back(pos->PlyStack[i].Key);
+  const Move lastMove = pos->Current->MoveMade;
+
+  // With a clock every game position stays, and the root keeps the last move.
+  Go("go wtime 100 btime 100 depth 1");
+  RunSearch(pos);
+  for (int64_t i = 0; i <= root; ++i) EXPECT_EQ(pos->KeyHistory[i], keys[size_t(i)]) << i;
+  EXPECT_EQ(pos->PlyStack[1].MoveMade, lastMove);
+  EXPECT_EQ(pos->PlyStack[1].Key, keys[size_t(root)]);
+  PlyState zero;
+  std::memset(static_cast<void*>(&zero), 0, sizeof zero);
+  EXPECT_EQ(std::memcmp(&pos->PlyStack[0], &zero, sizeof zero), 0);
+
+  // Without one only positions repeated later in the game line keep their key.
+  SetPosition("startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8 e2e4");
+  Go("go depth 1");
+  RunSearch(pos);
+  // Kept: every occurrence that comes back later in the line (plies 0-4; ply 4 returns at 8).
+  const std::vector<bool> kept = {true, true, true, true, true, false, false, false, false};
+  for (int64_t i = 0; i < root; ++i) {
+    EXPECT_EQ(pos->KeyHistory[i], kept[size_t(i)] ? keys[size_t(i)] : 0) << i;
+  }
+  EXPECT_EQ(pos->KeyHistory[root], keys[size_t(root)]);
+  EXPECT_EQ(pos->PlyStack[1].MoveMade, 0);
+  EXPECT_EQ(pos->PlyStack[1].Key, keys[size_t(root)]);
+}
+
+TEST_F(Driver, EverySearchAdvancesTheTableAge) {
+  SetPosition("fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+  Go("go depth 1");
+  const int start = SearchAge;
+  for (int i = 1; i <= 256; ++i) {
+    RunSearch(pos);
+    ASSERT_EQ(SearchAge, (start + i) % 256);
+  }
+  EXPECT_EQ(SearchAge, start);
+}
+
+TEST_F(Driver, NoMoveNoIteration) {
+  SetPosition("fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  Go("go depth 5");
+  RunSearch(pos);
+  EXPECT_EQ(RootBestMove, 0);
+  EXPECT_EQ(RootBestDepth, 0);
+  EXPECT_EQ(RootBestScore, 0);
+  SetPosition("fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
+  Go("go depth 5");
+  RunSearch(pos);
+  EXPECT_EQ(RootBestMove, 0);
+  EXPECT_EQ(RootBestScore, -30000);
+}
+
+TEST_F(Driver, SingleLegalMoveStandsOut) {
+  // Only Kxe2 gets the king out of check.
+  SetPosition("fen 4k3/8/8/8/8/8/4q3/4K3 w - - 0 1");
+  Go("go depth 1");
+  RunSearch(pos);
+  EXPECT_TRUE(EasyMove);
+  EXPECT_EQ(RootBestMove, MakeMoveCode(E1, E2));
+  EXPECT_EQ(RootMoveList[1], 0u);
+}
+
+TEST_F(Driver, BenchNodeCountsRepeat) {
+  // The same search from a new game twice: same nodes, same move, with the time check running.
+  uint64_t nodes[2];
+  Move best[2];
+  for (int run = 0; run < 2; ++run) {
+    SetPosition("fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    Go("go depth 6");
+    RunSearch(pos);
+    nodes[run] = SearchNodes();
+    best[run] = RootBestMove;
+  }
+  EXPECT_EQ(nodes[0], nodes[1]);
+  EXPECT_EQ(best[0], best[1]);
+  EXPECT_GT(nodes[0], 4096u);
+}
+
+}  // namespace
