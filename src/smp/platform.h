@@ -20,9 +20,13 @@ struct SpinLock {
   std::atomic<bool> Locked{false};
 
   void Lock() {
-    for (;;) {
+    for (int spins = 0;; ) {
       if (!Locked.exchange(true, std::memory_order_acquire)) return;
-      while (Locked.load(std::memory_order_relaxed)) CpuPause();
+      while (Locked.load(std::memory_order_relaxed)) {
+        // A holder that lost its processor is not waited for by spinning a whole time slice.
+        if (++spins < 1024) CpuPause();
+        else std::this_thread::yield();
+      }
     }
   }
   void Unlock() { Locked.store(false, std::memory_order_release); }

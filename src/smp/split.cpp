@@ -30,6 +30,17 @@ std::atomic<int> SearchThreads{1};
 
 namespace {
 
+// Threads counted in IdleCount: inside the idle loop with no work. A drafted thread leaves the
+// count at once, not when it wakes, so that an offer made meanwhile does not find it.
+bool Idle[MaxThreads];
+
+inline void LeaveIdle(int t) {
+  if (Idle[t]) {
+    Idle[t] = false;
+    IdleCount.fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
 // Per-thread started markers, and the index each worker is started with.
 std::atomic<uint8_t> ThreadStarted[MaxThreads];
 int ThreadArgument[MaxThreads] = {0, 1, 2, 3};
@@ -116,6 +127,7 @@ void StartWorkers() {
   SearchThreads.store(threads, std::memory_order_relaxed);
 
   IdleCount.store(0, std::memory_order_relaxed);
+  for (bool& idle : Idle) idle = false;
   for (int t = 0; t < threads; ++t) {
     for (int k = 0; k < PoolSize; ++k) {
       PositionPool[t][k].InUse = 0;
@@ -189,7 +201,10 @@ void WorkerMain(int t) {
 void IdleLoop(Position* master, int t) {
   for (;;) {
     SmpLock.Lock();
-    IdleCount.fetch_add(1, std::memory_order_relaxed);
+    if (Work[t].load(std::memory_order_relaxed) == nullptr) {
+      Idle[t] = true;
+      IdleCount.fetch_add(1, std::memory_order_relaxed);
+    }
     SmpLock.Unlock();
 
     while (Work[t].load(std::memory_order_acquire) == nullptr &&
@@ -209,12 +224,11 @@ void IdleLoop(Position* master, int t) {
     }
 
     SmpLock.Lock();
-    IdleCount.fetch_sub(1, std::memory_order_relaxed);
+    LeaveIdle(t);
     Position* p = Work[t].load(std::memory_order_relaxed);
     if (p == nullptr) {
       // Every helper of the master's split point has finished.
       Work[t].store(master, std::memory_order_relaxed);
-      WorkEvent[t].Signal();
       SmpLock.Unlock();
       return;
     }
@@ -225,12 +239,15 @@ void IdleLoop(Position* master, int t) {
     SmpLock.Lock();
     Position* parent = p->Parent;
     parent->PositionLock.Lock();
-    if (parent->ChildCount.fetch_sub(1, std::memory_order_acq_rel) == 1) WorkEvent[parent->ThreadIndex].Signal();
+    const bool last = parent->ChildCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    const uint64_t master = parent->ThreadIndex;
     parent->Children[t] = nullptr;
     parent->PositionLock.Unlock();
     Work[t].store(nullptr, std::memory_order_relaxed);
     p->InUse = 0;
     SmpLock.Unlock();
+    // Signalled outside the lock: the woken thread may take this one's processor.
+    if (last) WorkEvent[master].Signal();
   }
 }
 
@@ -321,12 +338,19 @@ bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha
     SmpLock.Unlock();
     return false;
   }
+  bool wake[MaxThreads] = {};
   for (int i = 0; i < threads; ++i) {
     if (pos->Children[i] == nullptr) continue;
     Work[i].store(pos->Children[i], std::memory_order_release);
-    WorkEvent[i].Signal();
+    LeaveIdle(i);
+    wake[i] = i != own;
   }
   SmpLock.Unlock();
+
+  // Woken outside the lock: a woken thread that takes this one's processor must not find the
+  // lock held.
+  for (int i = 0; i < threads; ++i)
+    if (wake[i]) WorkEvent[i].Signal();
 
   IdleLoop(pos, own);
 
