@@ -205,6 +205,66 @@ TEST_F(Driver, SingleLegalMoveStandsOut) {
   EXPECT_EQ(RootMoveList[1], 0u);
 }
 
+TEST_F(Driver, InstantMoveFromTheTable) {
+  // The capture is the only sensible move (in check, and not in check); an exact entry from a
+  // deep enough earlier search is played at once, without an iteration.
+  struct Case {
+    const char* Text;
+    Move Take;
+  };
+  const Case cases[] = {
+      {"fen 4k3/3p4/4Q3/8/8/8/8/4K3 b - - 0 1", MakeMoveCode(D7, E6)},
+      {"fen 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1", MakeMoveCode(E4, D5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    auto prepare = [&](const char* go) {
+      SetPosition(c.Text);
+      StoreExact(pos, c.Take, 12, 0);
+      PreviousDepth = 18;
+      InstantMoveAllowed = true;
+      Go(go);
+    };
+
+    prepare("go wtime 60000 btime 60000");
+    RunSearch(pos);
+    EXPECT_EQ(RootBestMove, c.Take);
+    EXPECT_EQ(RootBestDepth, 12);
+    EXPECT_EQ(RootBestScore, 0);
+    EXPECT_FALSE(InstantMoveAllowed);
+    EXPECT_EQ(PreviousDepth, 12);
+
+    // Not twice in a row: the next search iterates.
+    prepare("go wtime 60000 btime 60000 depth 3");
+    InstantMoveAllowed = false;
+    RunSearch(pos);
+    EXPECT_EQ(RootBestDepth, 6);
+    EXPECT_TRUE(InstantMoveAllowed);
+
+    // Never without a clock, nor after a shallow previous search.
+    prepare("go depth 3");
+    RunSearch(pos);
+    EXPECT_EQ(RootBestDepth, 6);
+    prepare("go wtime 60000 btime 60000 depth 3");
+    PreviousDepth = 16;
+    RunSearch(pos);
+    EXPECT_EQ(RootBestDepth, 6);
+    EXPECT_EQ(RootBestMove, c.Take);
+  }
+}
+
+TEST_F(Driver, InstantMoveNeedsAClearLead) {
+  // In the opening another move comes within 50 of any stored one: the search runs normally.
+  SetPosition("startpos");
+  StoreExact(pos, MakeMoveCode(E2, E4), 12, 10);
+  PreviousDepth = 18;
+  InstantMoveAllowed = true;
+  Go("go wtime 60000 btime 60000 depth 3");
+  RunSearch(pos);
+  EXPECT_EQ(RootBestDepth, 6);
+  EXPECT_TRUE(InstantMoveAllowed);
+}
+
 TEST_F(Driver, BenchNodeCountsRepeat) {
   // The same search from a new game twice: same nodes, same move, with the time check running.
   uint64_t nodes[2];
