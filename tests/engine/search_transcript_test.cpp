@@ -335,6 +335,41 @@ TEST(SearchTranscript, MatesAreFoundWithTheirDistance) {
   }
 }
 
+TEST(SearchTranscript, CurrentMoveLinesInAnalysisFromTwelvePlies) {
+  const char* const fen = "8/8/8/3k4/8/8/3KP3/8 w - - 0 1";
+  const std::set<std::string> legal = LegalMoves(fen);
+  for (const char* go : {"go depth 12\n", "go wtime 3600000 btime 3600000 depth 12\n"}) {
+    SCOPED_TRACE(go);
+    const bool analysis = std::string(go).find("wtime") == std::string::npos;
+    Engine engine;
+    engine.Send(std::string("position fen ") + fen + "\n" + go);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
+    bool deepEnough = false;
+    long count = 0;
+    int expected = 1;
+    const std::regex currmove("info currmove (\\S+) currmovenumber (\\d+)");
+    for (const std::string& line : lines) {
+      if (line.rfind("info depth ", 0) == 0) {
+        deepEnough = std::stoi(line.substr(11)) >= 12;
+        expected = 1;
+      }
+      std::smatch m;
+      if (!std::regex_match(line, m, currmove)) continue;
+      ++count;
+      EXPECT_TRUE(deepEnough) << line;
+      EXPECT_EQ(legal.count(m[1]), 1u) << line;
+      // Numbered from 1 in list order; a cutoff may end the list early.
+      EXPECT_EQ(std::stoi(m[2]), expected++) << line;
+    }
+    if (analysis) {
+      EXPECT_GT(count, 0);
+    } else {
+      EXPECT_EQ(count, 0);
+    }
+  }
+}
+
 TEST(SearchTranscript, MovetimeAndClockLimits) {
   {
     Engine engine;
