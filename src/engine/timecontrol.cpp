@@ -19,6 +19,7 @@ int64_t SearchStartTime = 0;
 int64_t SearchStartClock = 0;
 int64_t LastReportTime = 0;
 bool InputPolling = true;
+bool NoClockMode = false;
 
 int64_t TickMicroseconds() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();

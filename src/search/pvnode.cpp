@@ -3,8 +3,6 @@
 
 using namespace nodes;
 
-bool NoClockMode = false;
-
 namespace {
 
 // Zero-window test of a non-first move: does it beat alpha? (Them to move, bound -alpha.)
