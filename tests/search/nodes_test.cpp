@@ -475,6 +475,8 @@ TEST(NodeSearch, StopFlagEndsTheSearchWithZero) {
 TEST(NodeSearch, DeepestIterationStaysWithinTheTableDepthByte) {
   // One ply from the fifty-move limit and nothing to capture: every child is a draw at once, so
   // the deepest iteration is cheap, and its exact store keeps the whole depth.
+  // Exact entries must end the internal deepening searches, or depth 250 never finishes.
+  NoClockMode = false;
   Position* pos = Root("4k3/8/8/8/8/8/8/R3K3 w - - 99 80");
   EXPECT_EQ(Pv(pos, 250), 0);
   const HashEntry* slot = SlotAtDepth(pos->Current->Key, 250);
