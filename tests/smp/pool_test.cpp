@@ -1,0 +1,324 @@
+// Pool Positions, split points and the split-point searches, driven on the test's own thread:
+// what a participant receives, how a cutoff stops the others, what the last one out stores, and
+// what SplitNode hands back to the node that offered itself.
+#include <csetjmp>
+
+#include "smp_fixture.h"
+
+namespace {
+
+using Pool = SmpFixture;
+
+TEST_F(Pool, CopyForThreadCarriesTheNodeTwoRecordsAndTheKeyHistory) {
+  // A game line makes a key history longer than the two copied records.
+  Position* root = PrepareRoot("startpos moves g1f3 g8f6 f3g1 f6g8 e2e4 e7e5");
+  ASSERT_TRUE(root->WhiteToMove ? MakeAndEvaluate<White>(root, MakeMoveCode(G1, F3), -WidestWindow, WidestWindow)
+                                : false);
+  const HashKey nodeKey = root->Current->Key;
+  root->Current->Killer1 = MakeMoveCode(B8, C6);
+
+  Position* c = CopyPositionForThread(2, root);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c, &PositionPool[2][0]);
+  EXPECT_EQ(c->InUse, 1);
+  EXPECT_EQ(c->ThreadIndex, 2u);  // the pool's own index, not the source's
+  EXPECT_EQ(0, std::memcmp(c->Board, root->Board, sizeof(root->Board)));
+  EXPECT_EQ(0, std::memcmp(c->PieceBoards, root->PieceBoards, sizeof(root->PieceBoards)));
+  EXPECT_EQ(c->Occupied, root->Occupied);
+  EXPECT_EQ(c->OccupiedDiagonal, root->OccupiedDiagonal);
+  EXPECT_EQ(c->WhiteToMove, root->WhiteToMove);
+  EXPECT_EQ(c->BlackKingSquare, root->BlackKingSquare);
+  EXPECT_EQ(c->Height, root->Height);
+  EXPECT_EQ(c->Current, c->PlyStack + 1);
+  EXPECT_EQ(0, std::memcmp(c->PlyStack, root->Current - 1, 2 * sizeof(PlyState)));
+  EXPECT_EQ(c->Current->Key, nodeKey);
+  EXPECT_EQ(c->Current->Killer1, MakeMoveCode(B8, C6));
+  EXPECT_EQ(c->KeyCount, root->KeyCount);
+  EXPECT_EQ(c->KeyCount, 7u);  // six game moves and the one made here
+  for (uint64_t i = 0; i <= c->KeyCount; ++i) EXPECT_EQ(c->KeyHistory[i], root->KeyHistory[i]) << i;
+  EXPECT_EQ(c->KeyHistory[c->KeyCount], nodeKey);
+
+  // The participant sees the split node's own key, so a return to it counts as a repetition.
+  for (Move m : {MakeMoveCode(G8, F6), MakeMoveCode(F3, G1), MakeMoveCode(F6, G8), MakeMoveCode(G1, F3)}) {
+    const bool legal = c->WhiteToMove ? MakeAndEvaluate<White>(c, m, -WidestWindow, WidestWindow)
+                                      : MakeAndEvaluate<Black>(c, m, -WidestWindow, WidestWindow);
+    ASSERT_TRUE(legal);
+  }
+  EXPECT_EQ(c->Current->Key, nodeKey);
+  EXPECT_TRUE(IsRepetition(c));
+  ReleaseAll();
+}
+
+TEST_F(Pool, EightPositionsPerThreadThenNone) {
+  Position* root = PrepareRoot("startpos");
+  SearchThreads.store(4);
+  EXPECT_EQ(root->InUse, 1);  // the main thread's root takes the first of its pool
+  for (int k = 1; k < PoolSize; ++k) EXPECT_EQ(CopyPositionForThread(0, root), &PositionPool[0][k]);
+  EXPECT_EQ(CopyPositionForThread(0, root), nullptr);
+  EXPECT_EQ(AllocPoolPosition(0), nullptr);
+  // Other threads' pools are separate; a freed position is handed out again, cleared to go on.
+  EXPECT_EQ(AllocPoolPosition(3), &PositionPool[3][0]);
+  PositionPool[0][5].InUse = 0;
+  PositionPool[0][5].StopFlag.store(1);
+  EXPECT_EQ(AllocPoolPosition(0), &PositionPool[0][5]);
+  EXPECT_EQ(PositionPool[0][5].StopFlag.load(), 0);
+  // The end of a search frees them all.
+  StopWorkers();
+  for (auto& row : PositionPool)
+    for (Position& p : row) EXPECT_EQ(p.InUse, 0);
+  ReleaseAll();
+}
+
+TEST_F(Pool, StopSubtreeReachesEveryDescendantButNotTheParent) {
+  Position* root = PrepareRoot("startpos");
+  SearchThreads.store(4);
+  SplitPoint* sp = MakeSplitPoint(root, SplitAll, 0, 0, 14);
+  Position* a = Draft(root, sp, 1);
+  Position* b = Draft(root, sp, 2);
+  // b split again further down: its own participants for threads 2 and 3.
+  Position* b2 = Draft(b, sp, 2);
+  Position* b3 = Draft(b, sp, 3);
+  Position* b33 = Draft(b3, sp, 3);
+  StopSubtree(b);
+  for (Position* p : {b, b2, b3, b33}) EXPECT_EQ(p->StopFlag.load(), 1);
+  EXPECT_EQ(a->StopFlag.load(), 0);
+  EXPECT_EQ(root->StopFlag.load(), 0);
+  ReleaseAll();
+}
+
+TEST_F(Pool, SplitNodeRefusesWithoutAnIdleThreadAStoppedNodeOrAFreeSplitPoint) {
+  Position* root = PrepareRoot("startpos");
+  SearchThreads.store(2);
+  MovePicker picker = MakeSplitPoint(root, SplitCut, 0, 0, 16)->SharedPicker;
+  SplitPoints[SplitPointCount - 1].Active = 0;
+  int value = 12345;
+
+  // Thread 1 is busy.
+  Work[1].store(&PositionPool[1][0]);
+  EXPECT_FALSE(SplitNode(root, &picker, 16, 10, 10, SplitCut, &value));
+  EXPECT_EQ(Work[0].load(), root);
+
+  // Thread 1 idle, but the node is already stopping.
+  Work[1].store(nullptr);
+  root->StopFlag.store(1);
+  EXPECT_FALSE(SplitNode(root, &picker, 16, 10, 10, SplitCut, &value));
+  root->StopFlag.store(0);
+  EXPECT_EQ(Work[0].load(), root);
+
+  // Every split point is in use: the node keeps its own thread.
+  for (SplitPoint& s : SplitPoints) s.Active = 1;
+  EXPECT_FALSE(SplitNode(root, &picker, 16, 10, 10, SplitCut, &value));
+  EXPECT_EQ(Work[0].load(), root);
+  EXPECT_EQ(value, 12345);
+  for (SplitPoint& s : SplitPoints) s.Active = 0;
+
+  // The idle thread's pool is used up and so is this thread's: nobody can be drafted.
+  for (auto* row : {PositionPool[0], PositionPool[1]})
+    for (int k = 0; k < PoolSize; ++k) row[k].InUse = 1;
+  EXPECT_FALSE(SplitNode(root, &picker, 16, 10, 10, SplitCut, &value));
+  EXPECT_EQ(Work[0].load(), root);
+  for (SplitPoint& s : SplitPoints) EXPECT_EQ(s.Active, 0);
+  ReleaseAll();
+}
+
+TEST_F(Pool, OnlyTheFirstOfTwoCutoffsIsRecordedStoredAndRewarded) {
+  Position* root = PrepareRoot("fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  ClearHash();
+  ResetHistory();
+  SearchThreads.store(4);
+  SplitPoint* sp = MakeSplitPoint(root, SplitCut, 40, 40, 16);
+  Position* first = Draft(root, sp, 1);
+  Position* second = Draft(root, sp, 2);
+  Position* own = Draft(root, sp, 0);
+  Position* deeper = Draft(second, sp, 3);  // second had split below the node
+
+  const Move quiet = MakeMoveCode(F1, B5);
+  const Move other = MakeMoveCode(D2, D4);
+  const uint16_t firstBefore = *HistorySlot(first, quiet);
+  const uint16_t secondBefore = *HistorySlot(second, other);
+  SplitCutoff(sp, first, quiet);
+
+  EXPECT_EQ(sp->Cutoff.load(), 1);
+  EXPECT_EQ(sp->CutoffMove, quiet);
+  EXPECT_EQ(sp->Value, 40);
+  for (Position* p : {second, own, deeper}) EXPECT_EQ(p->StopFlag.load(), 1);
+  EXPECT_EQ(first->StopFlag.load(), 0);
+  EXPECT_EQ(root->StopFlag.load(), 0);
+  EXPECT_GT(*HistorySlot(first, quiet), firstBefore);
+  HashEntry e = SlotOf(root->Current->Key);
+  EXPECT_EQ(e.BestMove, quiet);
+  EXPECT_EQ(e.LowerDepth, 16);
+  EXPECT_EQ(e.LowerValue, 40);
+
+  // The second one, stopped or not, changes nothing.
+  SplitCutoff(sp, second, other);
+  second->StopFlag.store(0);
+  SplitCutoff(sp, second, other);
+  EXPECT_EQ(sp->CutoffMove, quiet);
+  EXPECT_EQ(*HistorySlot(second, other), secondBefore);
+  EXPECT_EQ(SlotOf(root->Current->Key).BestMove, quiet);
+  ReleaseAll();
+}
+
+TEST_F(Pool, AllNodeCutoffStoresAnAllNodeLowerBound) {
+  Position* root = PrepareRoot("startpos");
+  ClearHash();
+  SearchThreads.store(2);
+  SplitPoint* sp = MakeSplitPoint(root, SplitAll, -7, -7, 14);
+  Position* a = Draft(root, sp, 1);
+  const Move move = MakeMoveCode(E2, E4);
+  SplitCutoff(sp, a, move);
+  HashEntry e = SlotOf(root->Current->Key);
+  EXPECT_EQ(e.BestMove, move);
+  EXPECT_EQ(e.LowerDepth, 14);
+  EXPECT_EQ(e.LowerValue, -7);
+  EXPECT_TRUE(e.BoundFlags & HashAllLower);
+  ReleaseAll();
+}
+
+// One participant searching a whole split point on this thread.
+struct SplitCase {
+  const char* Name;
+  int Kind, Alpha, Beta;
+};
+
+TEST_F(Pool, TheLastParticipantOutStoresTheNodesBound) {
+  // A quiet middlegame searched shallow: every move fails low against +3000, and the first one
+  // already reaches -3000.
+  const char* fen = "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9";
+  const SplitCase cases[] = {
+      {"pv, never beats alpha", SplitPv, 3000, 3100},
+      {"all, fails low", SplitAll, 3000, 3000},
+      {"cut, fails low", SplitCut, 3000, 3000},
+      {"cut, cuts off", SplitCut, -3000, -3000},
+      {"pv, improves", SplitPv, -3000, 3000},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Position* root = PrepareRoot(fen);
+    ClearHash();
+    SearchThreads.store(2);
+    SplitPoint* sp = MakeSplitPoint(root, c.Kind, c.Alpha, c.Beta, 10);
+    Position* p = Draft(root, sp, 1);
+    SearchAtSplitPoint(p);
+    EXPECT_EQ(sp->Searchers, 0);
+    const bool cutoff = c.Kind == SplitCut && c.Beta == -3000;
+    // Without a cutoff the participant leaves only once the shared picker is used up.
+    if (!cutoff) {
+      EXPECT_EQ(sp->Picker->PickerStage, PickerExhausted);
+    }
+    EXPECT_EQ(p->Current, p->PlyStack + 1);  // back at the split node
+    const HashEntry e = SlotOf(root->Current->Key);
+    if (cutoff) {
+      EXPECT_EQ(sp->Cutoff.load(), 1);
+      EXPECT_EQ(sp->Value, -3000);
+      EXPECT_NE(sp->CutoffMove, 0);
+      EXPECT_EQ(e.LowerDepth, 10);
+      EXPECT_EQ(e.LowerValue, -3000);
+      EXPECT_EQ(e.BestMove, sp->CutoffMove);
+    } else if (c.Kind == SplitPv && c.Alpha == -3000) {
+      EXPECT_EQ(sp->Cutoff.load(), 0);
+      EXPECT_NE(sp->BestMove, 0);
+      EXPECT_GT(sp->Value, -3000);
+      EXPECT_LT(sp->Value, 3000);
+      EXPECT_EQ(sp->Alpha.load(), sp->Value);
+      EXPECT_TRUE(e.BoundFlags & HashExact);
+      EXPECT_EQ(e.BestMove, sp->BestMove);
+      EXPECT_EQ(PvTableMove(root->Current->Key), sp->BestMove);
+    } else {
+      // A fail low: kind 1 keeps the alpha it started with, the others Beta - 1.
+      const int expected = c.Kind == SplitPv ? c.Alpha : c.Beta - 1;
+      EXPECT_EQ(sp->Cutoff.load(), 0);
+      EXPECT_EQ(sp->BestMove, 0);
+      EXPECT_EQ(sp->Value, expected);
+      EXPECT_EQ(e.UpperDepth, 10);
+      EXPECT_EQ(e.UpperValue, expected);
+      EXPECT_EQ(bool(e.BoundFlags & HashCutUpper), c.Kind == SplitCut);
+    }
+    ReleaseAll();
+  }
+}
+
+TEST_F(Pool, AStoppedParticipantReturnsWithoutStoring) {
+  Position* root = PrepareRoot("fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9");
+  ClearHash();
+  SearchThreads.store(2);
+  SplitPoint* sp = MakeSplitPoint(root, SplitAll, 3000, 3000, 10);
+  Position* p = Draft(root, sp, 1);
+  p->StopFlag.store(1);
+  SearchAtSplitPoint(p);
+  EXPECT_EQ(p->Current, p->PlyStack + 1);
+  EXPECT_EQ(SlotOf(root->Current->Key).Lock, 0u);
+  ReleaseAll();
+}
+
+TEST_F(Pool, SplitNodeReturnsTheValueAndLeavesTheBestMoveAsResultMove) {
+  // Thread 1 counts as idle but has no pool Position left, so the offering thread alone works
+  // through its split point, the whole way from offer to result.
+  const char* fen = "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9";
+  const SplitCase cases[] = {
+      {"cut, cuts off", SplitCut, -3000, -3000},
+      {"all, fails low", SplitAll, 3000, 3000},
+      {"pv, improves", SplitPv, -3000, 3000},
+      {"pv, never beats alpha", SplitPv, 3000, 3100},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Position* root = PrepareRoot(fen);
+    ClearHash();
+    SearchThreads.store(2);
+    for (Position& q : PositionPool[1]) q.InUse = 1;
+    MovePicker picker = MakeSplitPoint(root, c.Kind, c.Alpha, c.Beta, 10)->SharedPicker;
+    SplitPoints[SplitPointCount - 1].Active = 0;
+    ResultMove(root) = MakeMoveCode(A2, A3);  // what the node tried before its offer
+    int value = 12345;
+    ASSERT_TRUE(SplitNode(root, &picker, 10, c.Beta, c.Alpha, c.Kind, &value));
+    EXPECT_EQ(Work[0].load(), root);
+    EXPECT_EQ(root->ChildCount.load(), 0);
+    EXPECT_EQ(PositionPool[0][1].InUse, 0);  // the thread's own participant is released
+    for (SplitPoint& s : SplitPoints) EXPECT_EQ(s.Active, 0);
+    if (c.Kind == SplitCut) {
+      EXPECT_EQ(value, -3000);
+      EXPECT_NE(ResultMove(root), 0);
+      EXPECT_EQ(ResultMove(root), SlotOf(root->Current->Key).BestMove);
+    } else if (c.Kind == SplitAll) {
+      EXPECT_EQ(value, 2999);
+      EXPECT_EQ(ResultMove(root), 0);
+    } else if (c.Alpha == -3000) {
+      EXPECT_GT(value, -3000);
+      EXPECT_NE(ResultMove(root), 0);
+      EXPECT_EQ(ResultMove(root), PvTableMove(root->Current->Key));
+    } else {
+      EXPECT_EQ(value, 3000);
+      EXPECT_EQ(ResultMove(root), 0);
+    }
+    ReleaseAll();
+  }
+}
+
+TEST_F(Pool, TheMainThreadWaitingForHelpersStillEndsTheSearchOnTime) {
+  // A helper that never reports: without its own clock checks the main thread would wait for
+  // ever. With the hard limit passed, the wait ends by the abort jump.
+  Position* root = PrepareRoot("startpos");
+  SearchThreads.store(2);
+  Work[0].store(nullptr);
+  root->ChildCount.store(1);
+  ParseGo("go movetime 30", root);
+  SearchStartTime = TickMicroseconds();
+  LastReportTime = 0;
+  Searching = true;
+  static volatile bool jumped;
+  jumped = false;
+  if (setjmp(AbortPoint) == 0) {
+    IdleLoop(root, 0);
+  } else {
+    jumped = true;
+  }
+  Searching = false;
+  EXPECT_TRUE(jumped);
+  EXPECT_GE(TickMicroseconds() - SearchStartTime, 30000);
+  root->ChildCount.store(0);
+  ReleaseAll();
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Whole searches with worker threads, in process: who takes part, what a changed thread count
+// does, and the state every search leaves behind, however it ended.
+#include "search/root.h"
+#include "smp_fixture.h"
+
+namespace {
+
+class Threads : public SmpFixture {
+ protected:
+  // One search of the position with the given thread count and "go" line.
+  uint64_t Search(const std::string& position, int cpus, const char* go) {
+    SetPosition(position);
+    const std::set<std::string> legal = LegalMoves();
+    DuzidozMode = true;
+    CpuCount = cpus;
+    ParseGo(go, &MainPosition);
+    RunSearch(&MainPosition);
+    if (!legal.empty()) {
+      EXPECT_TRUE(legal.count(MoveToText(RootBestMove))) << MoveToText(RootBestMove);
+    }
+    ExpectQuiet();
+    return SearchNodes();
+  }
+
+  // Between searches: every worker has left, nothing is taken, and the main Position is back at
+  // its root.
+  static void ExpectQuiet() {
+    EXPECT_EQ(RunningCount.load(), 1);
+    EXPECT_EQ(Stopping.load(), 0);
+    for (auto& row : PositionPool)
+      for (Position& p : row) EXPECT_EQ(p.InUse, 0);
+    for (SplitPoint& sp : SplitPoints) EXPECT_EQ(sp.Active, 0);
+    EXPECT_EQ(MainPosition.Current, MainPosition.PlyStack + 1);
+  }
+
+  static uint64_t ThreadNodes(int t) {
+    uint64_t n = 0;
+    for (Position& p : PositionPool[t]) n += p.Nodes.load();
+    return n;
+  }
+};
+
+const char* const Middlegame = "fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9";
+
+TEST_F(Threads, OneCpuStartsNoWorkerAndSearchesThePoolRoot) {
+  const int created = ThreadsCreated.load();
+  const uint64_t nodes = Search(Middlegame, 1, "go depth 9");
+  EXPECT_EQ(ThreadsCreated.load(), created);
+  EXPECT_EQ(IdleCount.load(), 0);
+  EXPECT_GT(nodes, 0u);
+  EXPECT_EQ(nodes, PositionPool[0][0].Nodes.load());
+  EXPECT_EQ(nodes, PoolNodes());
+}
+
+TEST_F(Threads, ARaisedCountGetsItsMissingWorkers) {
+  Search(Middlegame, 2, "go depth 10");
+  EXPECT_GE(ThreadsCreated.load(), 2);
+  Search(Middlegame, 4, "go depth 11");
+  EXPECT_EQ(ThreadsCreated.load(), 4);
+  for (int t = 1; t < 4; ++t) EXPECT_GT(ThreadNodes(t), 0u) << "thread " << t;
+  EXPECT_EQ(SearchNodes(), ThreadNodes(0) + ThreadNodes(1) + ThreadNodes(2) + ThreadNodes(3));
+}
+
+TEST_F(Threads, ALoweredCountLeavesTheExtraWorkersAsleep) {
+  Search(Middlegame, 4, "go depth 10");
+  const uint64_t third = ThreadNodes(2), fourth = ThreadNodes(3);
+  const uint64_t nodes = Search("startpos", 2, "go depth 11");
+  EXPECT_GT(ThreadNodes(1), 0u);
+  EXPECT_EQ(ThreadNodes(2), third);
+  EXPECT_EQ(ThreadNodes(3), fourth);
+  EXPECT_EQ(nodes, ThreadNodes(0) + ThreadNodes(1));
+  Search(Middlegame, 3, "go depth 10");
+  EXPECT_GT(ThreadNodes(2), 0u);
+  EXPECT_EQ(ThreadNodes(3), fourth);
+}
+
+TEST_F(Threads, SearchesEndedByTheClockLeaveEveryThreadReady) {
+  // Short clocks end most of these searches by the abort jump, in the middle of split points.
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    Search(SmpPositions[i % SmpPositions.size()], 2 + i % 3, i % 2 ? "go movetime 15" : "go movetime 40");
+  }
+  // Afterwards a search to a fixed depth still finishes normally on every thread.
+  Search(Middlegame, 4, "go depth 11");
+  for (int t = 1; t < 4; ++t) EXPECT_GT(ThreadNodes(t), 0u) << "thread " << t;
+}
+
+}  // namespace

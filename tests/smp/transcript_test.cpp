@@ -1,0 +1,147 @@
+// The built engine with DuzidozMode on: legal moves with every thread count, many stopped
+// searches in a row, thread counts changed between searches, one thread searching exactly like
+// the single-thread engine, and (in a ThreadSanitizer build) no reported race.
+#include <regex>
+
+#include "engine_session.h"
+#include "smp_fixture.h"
+
+namespace {
+
+using Transcripts = SmpFixture;
+
+std::string BestMove(const std::vector<std::string>& lines) {
+  if (lines.empty() || lines.back().compare(0, 9, "bestmove ") != 0) return "";
+  return lines.back().substr(9);
+}
+
+// The last report of a search without its clock readings: nodes, score, depth and line.
+std::string FinalReport(const std::vector<std::string>& lines) {
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (it->compare(0, 10, "info time ") != 0 || it->find(" pv ") == std::string::npos) continue;
+    return std::regex_replace(*it, std::regex("^info time \\d+ (nodes \\d+) nps \\d+ "), "$1 ");
+  }
+  return "";
+}
+
+void Configure(EngineSession& engine, bool duzidoz, int cpus) {
+  engine.Send(std::string("setoption name DuzidozMode value ") + (duzidoz ? "true" : "false"));
+  engine.Send("setoption name DuzidozCPUsSizings value " + std::to_string(cpus));
+}
+
+// A search from the position, its best move checked against the legal moves.
+std::string SearchLegal(EngineSession& engine, const std::string& position, const std::string& go) {
+  SmpFixture::SetPosition(position);
+  const std::set<std::string> legal = SmpFixture::LegalMoves();
+  engine.Send("position " + position);
+  engine.Send(go);
+  const std::string move = BestMove(engine.ReadUntil("bestmove"));
+  EXPECT_FALSE(engine.TimedOut);
+  EXPECT_TRUE(legal.count(move)) << position << ": " << move;
+  return move;
+}
+
+void ExpectCleanExit(EngineSession& engine) {
+  EXPECT_EQ(engine.Quit(), 0);
+  EXPECT_FALSE(engine.TimedOut);
+  EXPECT_EQ(engine.Err.find("ThreadSanitizer"), std::string::npos) << engine.Err;
+}
+
+TEST_F(Transcripts, EveryThreadCountFindsLegalMoves) {
+  for (int cpus = 1; cpus <= 4; ++cpus) {
+    SCOPED_TRACE(cpus);
+    EngineSession engine;
+    Configure(engine, true, cpus);
+    for (const std::string& position : SmpPositions) SearchLegal(engine, position, "go depth 10");
+    SearchLegal(engine, SmpPositions[1], "go movetime 300");
+    ExpectCleanExit(engine);
+  }
+}
+
+TEST_F(Transcripts, HundredsOfStoppedSearchesNeverHang) {
+  EngineSession engine;
+  Configure(engine, true, 4);
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    engine.Send("position " + SmpPositions[i % SmpPositions.size()]);
+    if (i % 3 == 0) {
+      engine.Send("go infinite");
+      usleep(1000 * (i % 7));
+      engine.Send("stop");
+    } else {
+      engine.Send(i % 3 == 1 ? "go movetime 1" : "go movetime 8");
+    }
+    engine.ReadUntil("bestmove", 20000);
+    ASSERT_FALSE(engine.TimedOut);
+    // The engine still answers between searches.
+    if (i % 50 == 0) {
+      engine.Send("isready");
+      engine.ReadUntil("readyok", 20000);
+      ASSERT_FALSE(engine.TimedOut);
+    }
+  }
+  SearchLegal(engine, SmpPositions[2], "go depth 10");
+  ExpectCleanExit(engine);
+}
+
+TEST_F(Transcripts, ThreadCountsChangedBetweenSearches) {
+  // Started with two threads, raised to four (the missing workers are made then), lowered and
+  // raised again, and switched off and on.
+  EngineSession engine;
+  int step = 0;
+  for (int cpus : {2, 4, 1, 3, 2, 4}) {
+    SCOPED_TRACE(cpus);
+    Configure(engine, true, cpus);
+    SearchLegal(engine, SmpPositions[step++ % SmpPositions.size()], "go depth 11");
+    SearchLegal(engine, SmpPositions[1], "go movetime 100");
+  }
+  Configure(engine, false, 4);
+  SearchLegal(engine, SmpPositions[3], "go depth 9");
+  Configure(engine, true, 4);
+  SearchLegal(engine, SmpPositions[3], "go depth 11");
+  ExpectCleanExit(engine);
+}
+
+TEST_F(Transcripts, OneThreadSearchesExactlyLikeTheSingleThreadEngine) {
+  const char* const depths[] = {"go depth 10", "go depth 11", "go depth 9"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string& position = SmpPositions[i + 1];
+    SCOPED_TRACE(position);
+    std::string reports[2];
+    for (int duzidoz = 0; duzidoz < 2; ++duzidoz) {
+      EngineSession engine;
+      Configure(engine, duzidoz == 1, 1);
+      engine.Send("position " + position);
+      engine.Send(depths[i]);
+      const std::vector<std::string> lines = engine.ReadUntil("bestmove");
+      reports[duzidoz] = FinalReport(lines) + " / " + lines.back();
+      ExpectCleanExit(engine);
+    }
+    EXPECT_NE(reports[0].find("nodes "), std::string::npos) << reports[0];
+    EXPECT_EQ(reports[0], reports[1]);
+  }
+}
+
+TEST_F(Transcripts, StoppedAndFinishedSearchesInARowReportNoRace) {
+  // Meant for the ThreadSanitizer build, where any race or lock-order inversion is reported on
+  // standard error; elsewhere it is one more run of stopped and finished searches.
+  for (int cpus : {2, 4}) {
+    SCOPED_TRACE(cpus);
+    EngineSession engine;
+    Configure(engine, true, cpus);
+    for (size_t i = 0; i < 4; ++i) {
+      const std::string& position = SmpPositions[i];
+      engine.Send("position " + position);
+      engine.Send("go infinite");
+      usleep(400000);
+      engine.Send("stop");
+      engine.ReadUntil("bestmove");
+      EXPECT_FALSE(engine.TimedOut);
+      SearchLegal(engine, position, "go depth 8");
+      SearchLegal(engine, position, "go movetime 200");
+    }
+    ExpectCleanExit(engine);
+  }
+}
+
+}  // namespace
