@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench clean
+.PHONY: all build run test bench clean test-asan test-tsan ci fuzz
 
 all: build
 
@@ -24,5 +24,24 @@ bench:
 	cmake --build build-bench -j $(JOBS) --target quentar_bench
 	./build-bench/quentar_bench
 
+# Quality gates (README "Quality gates"): the whole test suite again under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and under ThreadSanitizer; `ci` is what .ci/run runs.
+test-asan:
+	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQUENTAR_SANITIZE=address $(CMAKE_FLAGS)"
+
+# The thread gate takes the test areas where threads run (engine transcripts, search, smp) and
+# every session and fuzz case; the single-threaded tables and enumerations run under the others.
+test-tsan:
+	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DQUENTAR_SANITIZE=thread '-DQUENTAR_TEST_AREAS=engine;search;smp' $(CMAKE_FLAGS)"
+
+ci: test test-asan test-tsan
+
+# Long fuzz run of the engine in $(BUILD) (`make fuzz BUILD=build-asan` after `make test-asan`
+# fuzzes the sanitizer build); failing cases land in tests/fuzz/regressions.
+FUZZ_CASES ?= 100000
+FUZZ_SEED ?= long
+fuzz: build
+	python3 tests/fuzz/uci_fuzz.py --binary $(BUILD)/quentar --cases $(FUZZ_CASES) --seed $(FUZZ_SEED) --jobs $(JOBS)
+
 clean:
-	rm -rf $(BUILD) build-bench
+	rm -rf $(BUILD) build-bench build-asan build-tsan
