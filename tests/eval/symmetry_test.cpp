@@ -10,39 +10,10 @@
 #include "board/board.h"
 #include "engine/engine.h"
 #include "eval/eval.h"
+#include "test_support.h"
 
 namespace {
 
-// The colour-flipped FEN record: board mirrored top to bottom, colours swapped, side to move,
-// castling rights and the en-passant square mirrored.
-std::string FlipFen(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string placement, side, castling = "-", ep = "-", rest;
-  in >> placement >> side >> castling >> ep;
-  std::getline(in, rest);
-
-  std::string flipped;
-  for (size_t end = placement.size();;) {
-    const size_t start = placement.rfind('/', end - 1);
-    const size_t from = start == std::string::npos ? 0 : start + 1;
-    for (size_t i = from; i < end; ++i) {
-      const char c = placement[i];
-      flipped += std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c));
-    }
-    if (start == std::string::npos) break;
-    flipped += '/';
-    end = start;
-  }
-
-  std::string rights;
-  for (const char want : {'K', 'Q', 'k', 'q'}) {
-    const char had = std::isupper(want) ? char(std::tolower(want)) : char(std::toupper(want));
-    if (castling.find(had) != std::string::npos) rights += want;
-  }
-  if (rights.empty()) rights.push_back('-');
-  if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
-  return flipped + " " + (side == "w" ? "b" : "w") + " " + rights + " " + ep + rest;
-}
 
 Bitboard Mirror(Bitboard b) {
   Bitboard m = 0;
@@ -133,7 +104,7 @@ const char* const SymmetricFens[] = {
 
 TEST_F(SymmetryTest, FlippedPositionEvaluatesTheSameForTheSideToMove) {
   for (const char* fen : SymmetricFens) {
-    const std::string flippedFen = FlipFen(fen);
+    const std::string flippedFen = MirrorFen(fen);
     const Snapshot a = Take(fen);
     const Snapshot b = Take(flippedFen);
     const std::string what = std::string(fen) + "  <->  " + flippedFen;
@@ -268,8 +239,8 @@ TEST(Symmetry, RandomBoards) {
 }
 
 TEST_F(SymmetryTest, FlipOfTheFlipIsTheOriginal) {
-  for (const char* fen : SymmetricFens) EXPECT_EQ(FlipFen(FlipFen(fen)), fen);
-  EXPECT_EQ(FlipFen("r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 0 5"), "r3k2r/8/8/8/3Pp3/8/8/R3K2R b Qk d3 0 5");
+  for (const char* fen : SymmetricFens) EXPECT_EQ(MirrorFen(MirrorFen(fen)), fen);
+  EXPECT_EQ(MirrorFen("r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 0 5"), "r3k2r/8/8/8/3Pp3/8/8/R3K2R b Qk d3 0 5");
 }
 
 // The rules that deliberately treat the colours differently.
@@ -277,7 +248,7 @@ TEST_F(SymmetryTest, DeliberatelyAsymmetricCases) {
   // Two knights against a pawn: scaled to 3/10 when White has the knights, to 0 when Black has.
   const char* knights = "8/8/4k3/8/8/2p5/8/2NNK3 w - - 0 1";
   const Snapshot a = Take(knights);
-  const Snapshot b = Take(FlipFen(knights));
+  const Snapshot b = Take(MirrorFen(knights));
   EXPECT_NE(a.StaticEval, b.StaticEval);
   EXPECT_EQ(MaterialLookup(MainPosition.Current->MaterialCode)->Value, 0);  // the flipped one
 
@@ -285,7 +256,7 @@ TEST_F(SymmetryTest, DeliberatelyAsymmetricCases) {
   // highest (b8, pawn b6), so the mirrored pair differs.
   const char* rooks = "4k3/8/8/8/8/1P6/P7/RRK5 w - - 0 1";
   const Snapshot c = Take(rooks);
-  const Snapshot d = Take(FlipFen(rooks));
+  const Snapshot d = Take(MirrorFen(rooks));
   EXPECT_EQ(c.Terms.Terms[White][TermRookShutIn], Pack(-50, 0));
   EXPECT_EQ(d.Terms.Terms[Black][TermRookShutIn], Pack(40, 0));
 }

@@ -17,33 +17,10 @@
 #include "engine/engine.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
+#include "test_support.h"
 
 namespace {
 
-// The same position with colours swapped and ranks mirrored.
-std::string MirrorFen(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string placement, side, castling, ep, rest;
-  in >> placement >> side >> castling >> ep;
-  std::getline(in, rest);
-  std::string ranks[8];
-  int r = 0;
-  for (char c : placement) {
-    if (c == '/') ++r;
-    else ranks[r] += char(std::isalpha(static_cast<unsigned char>(c)) ? (c ^ 0x20) : c);
-  }
-  std::string board;
-  for (int i = 7; i >= 0; --i) {
-    board += ranks[i];
-    if (i) board += '/';
-  }
-  std::string rights;
-  for (const char* c = "KQkq"; *c; ++c)
-    if (castling.find(char(*c ^ 0x20)) != std::string::npos) rights += *c;
-  if (rights.empty()) rights = "-";
-  if (ep != "-") ep[1] = char('1' + '8' - ep[1]);
-  return board + (side == "w" ? " b " : " w ") + rights + " " + ep + rest;
-}
 
 Square Sq(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
 Move M(const char* from, const char* to, int kind = KindOrdinary) { return MakeMoveCode(Sq(from), Sq(to), kind); }

@@ -8,6 +8,7 @@
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "test_support.h"
 
 namespace {
 
@@ -142,29 +143,6 @@ struct ScoreCase {
   int Score;
 };
 
-// Mirrors a FEN record (placement, side, castling, en passant, counters) top to bottom.
-void MirrorFen(const char* fen, char* out) {
-  char placement[100], side[4], castling[8], ep[4];
-  int rule50 = 0, number = 1;
-  std::sscanf(fen, "%99s %3s %7s %3s %d %d", placement, side, castling, ep, &rule50, &number);
-  char ranks[8][16];
-  int count = 0;
-  for (char* p = std::strtok(placement, "/"); p && count < 8; p = std::strtok(nullptr, "/"))
-    std::snprintf(ranks[count++], sizeof ranks[0], "%s", p);
-  out[0] = 0;
-  for (int r = count - 1; r >= 0; r--) {
-    for (char* c = ranks[r]; *c; c++) {
-      if (*c >= 'a' && *c <= 'z') *c = char(*c - 'a' + 'A');
-      else if (*c >= 'A' && *c <= 'Z') *c = char(*c - 'A' + 'a');
-    }
-    std::strcat(out, ranks[r]);
-    if (r) std::strcat(out, "/");
-  }
-  char tail[64];
-  std::snprintf(tail, sizeof tail, " %c - - %d %d", side[0] == 'w' ? 'b' : 'w', rule50, number);
-  std::strcat(out, tail);
-}
-
 const ScoreCase ScoreCases[] = {
     {"mate in 1", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, MateScore - 1},
     {"mate in 2", "3r2k1/5ppp/8/8/8/8/4RPPP/4R1K1 w - - 0 1", 6, MateScore - 3},
@@ -177,12 +155,8 @@ const ScoreCase ScoreCases[] = {
 TEST(PvNode, MatesAndDrawsScoreExactly) {
   for (const ScoreCase& c : ScoreCases) {
     for (int mirrored = 0; mirrored < 2; mirrored++) {
-      char fen[128];
-      if (mirrored)
-        MirrorFen(c.Fen, fen);
-      else
-        std::snprintf(fen, sizeof fen, "%s", c.Fen);
-      Position* pos = Root(fen);
+      const std::string fen = mirrored ? MirrorFen(c.Fen) : std::string(c.Fen);
+      Position* pos = Root(fen.c_str());
       EXPECT_EQ(Pv(pos, c.Depth), c.Score) << c.Name << ": " << fen;
     }
   }
@@ -360,9 +334,7 @@ TEST(ExclusionSearch, EmptyListReturnsBoundMinusOne) {
   EXPECT_EQ(slots[0].UpperValue, -1);
   EXPECT_EQ(slots[0].UpperDepth, 8);
   // Black's mirror image.
-  char mirrored[128];
-  MirrorFen(fen, mirrored);
-  pos = Root(mirrored);
+  pos = Root(MirrorFen(fen).c_str());
   EXPECT_EQ(Exclusion(pos, 0, 8, MakeMoveCode(H3, H2)), -1);
 }
 
