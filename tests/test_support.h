@@ -26,7 +26,7 @@ inline std::string MirrorFen(const std::string& fen) {
   std::string rights;
   for (const char* c = "KQkq"; *c; ++c)
     if (castling.find(char(*c ^ 0x20)) != std::string::npos) rights += *c;
-  if (rights.empty()) rights.push_back('-');
+  if (rights.empty()) rights = "-";
   if (ep.size() == 2) ep[1] = char('1' + '8' - ep[1]);
   board.append(side == "w" ? " b " : " w ").append(rights).append(" ").append(ep).append(rest);
   return board;
