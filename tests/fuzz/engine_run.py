@@ -22,6 +22,7 @@ import time
 FATAL_HEADERS = ("*** ERRORE ***", "*** FEN ERR ***")
 BANNER = ["QUENTAR verzione MULTICORE", "Zavadozivo multicore mode compiled"]
 SANITIZER_MARKERS = (b"Sanitizer", b"runtime error:", b"LeakSanitizer")
+ALLOCATION_NOTICE = re.compile(rb"==\d+==WARNING: (Address|Thread)Sanitizer failed to allocate 0x[0-9a-f]+ bytes\n")
 
 # Sanitizer settings for runs that did not choose their own: a distinct exit status for each
 # tool (status 1 is the engine's own fatal exit), stop at the first report, and allocation
@@ -202,13 +203,16 @@ def judge(res, valid=False, searches=None):
     each expected "bestmove" the legal moves of the searched position (a move found beyond the
     list is not checked).
     """
+    # A large table the tool refuses is returned to the engine as a null pointer (it falls back
+    # to a smaller table); the tool's notice of that is no report.
+    err = ALLOCATION_NOTICE.sub(b"", res.err)
     if res.timed_out:
         return "hang: no exit within the time limit (or input no longer read)"
-    if any(m in res.err for m in SANITIZER_MARKERS):
+    if any(m in err for m in SANITIZER_MARKERS):
         return "sanitizer report"
     if res.returncode < 0:
         return f"killed by signal {signal.Signals(-res.returncode).name}"
-    if res.err:
+    if err:
         return "unexpected output on standard error"
     if res.returncode not in (0, 1):
         return f"exit status {res.returncode}"

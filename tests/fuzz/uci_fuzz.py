@@ -82,6 +82,7 @@ class Builder:
         self.searches = []         # legal moves for each bestmove in order (None: unchecked)
         self.ended = False         # quit sent or input closed: nothing more counts
         self.paired = True         # the n-th bestmove surely answers the n-th go
+        self.stopped = 0           # four-thread searches stopped at a random moment
 
     def send(self, text):
         self.steps.append({"send": text})
@@ -140,7 +141,8 @@ class Builder:
             for s in self.steps:
                 s.pop("must", None)
         return {"family": self.family, "valid": self.valid, "steps": self.steps,
-                "searches": self.searches if self.valid else None}
+                "searches": self.searches if self.valid else None,
+                "gos": len(self.searches), "stopped": self.stopped}
 
 
 # Value and word generators --------------------------------------------------------------------
@@ -176,8 +178,8 @@ def hash_value(rng):
                        "9223372036854775807", "99999999999999999999", "1e9", "4.5", " 8", "8 "])
 
 
-def option_line(rng, valid_only=False):
-    name = rng.choice(["Hash", "PawnsZobrist", "DuzidozMode", "DuzidozCPUsSizings"])
+def option_line(rng, valid_only=False, names=("Hash", "PawnsZobrist", "DuzidozMode", "DuzidozCPUsSizings")):
+    name = rng.choice(names)
     if name == "Hash":
         value = hash_value(rng)
     elif name == "PawnsZobrist":
@@ -298,11 +300,13 @@ def family_smp(rng):
     b.line("setoption name DuzidozCPUsSizings value 4")
     for _ in range(rng.randint(2, 5)):
         if rng.random() < 0.25:
-            b.line(option_line(rng, valid_only=True))
+            # Table sizes change between searches; the thread count stays at four.
+            b.line(option_line(rng, valid_only=True, names=("Hash", "PawnsZobrist")))
         board, moves = random_position(rng)
         b.position(board, moves)
         if rng.random() < 0.5:
             b.go(open_limits(rng))
+            b.stopped += 1
             b.sleep(rng.choice([0, 1, 3, 10, 30, 80, 200]))
             stopper = rng.choice(["stop", "stop", "ucinewgame"])
             b.line(stopper)
@@ -584,9 +588,9 @@ FAMILIES = [
 HAVOC_RATE = 0.12
 
 
-def generate(seed, index):
+def generate(seed, index, only=None):
     rng = random.Random(f"{seed}:{index}")
-    funcs, weights = zip(*FAMILIES)
+    funcs, weights = zip(*[f for f in FAMILIES if not only or f[0].__name__[7:] in only])
     family = rng.choices(funcs, weights)[0]
     case = family(rng)
     if family in (family_valid_game, family_interrupt, family_smp, family_options) and rng.random() < HAVOC_RATE:
@@ -617,11 +621,14 @@ def run_case(case):
 
 
 def run_index(index):
-    case = generate(CONFIG["seed"], index)
+    case = generate(CONFIG["seed"], index, CONFIG["families"])
     case, failure, res = run_case(case)
     if failure:
         return case, failure, res.returncode, res.err.decode("latin-1")[-4000:], res.out.decode("latin-1")[-2000:]
-    return case["family"], None, res.returncode, None, None
+    # The kind of legal ending, and the four-thread searches, for the summary.
+    ending = "exit 0" if res.returncode == 0 else "fatal " + ("FEN" if b"*** FEN ERR ***" in res.out else "ERRORE")
+    smp = (case["gos"], case["stopped"]) if case["family"] == "smp" else (0, 0)
+    return case["family"], None, ending, None, smp
 
 
 def save_case(directory, case, failure, stderr):
@@ -665,22 +672,29 @@ def main():
     ap.add_argument("--save", default=DEFAULT_REGRESSIONS, help="directory for failing cases ('' to not save)")
     ap.add_argument("--replay", help="run the cases of this directory instead of generated ones")
     ap.add_argument("--show", help="print the generated case SEED:INDEX as JSON and exit")
+    ap.add_argument("--families", help="comma-separated families to draw from (default: all): " +
+                    ", ".join(f[0].__name__[7:] for f in FAMILIES))
     ap.add_argument("--memory-mb", type=int, default=-1,
                     help="address-space cap per engine (default 3072, none for sanitizer builds)")
     args = ap.parse_args()
 
     if args.show:
         seed, index = args.show.rsplit(":", 1)
-        print(json.dumps(generate(seed, int(index)), indent=1))
+        families = args.families.split(",") if args.families else None
+        print(json.dumps(generate(seed, int(index), families), indent=1))
         return 0
     sanitizer = engine_run.sanitizer_of(args.binary)
     memory = args.memory_mb if args.memory_mb >= 0 else (0 if sanitizer else 3072)
+    families = args.families.split(",") if args.families else None
     config = {"binary": os.path.abspath(args.binary), "seed": args.seed, "timeout": args.timeout,
+              "families": families,
               "slow": engine_run.slow_factor(sanitizer), "memory_mb": memory}
     jobs = max(1, args.jobs)
     started = time.monotonic()
     failures = 0
     families = {}
+    endings = {}
+    smp_searches = smp_stopped = 0
     with multiprocessing.Pool(jobs, initializer=init_worker, initargs=(config,)) as pool:
         if args.replay:
             cases = load_cases(args.replay)
@@ -705,14 +719,22 @@ def main():
                     else:
                         print("  last output:", out[-300:].replace("\n", "\n  "))
                     family = case["family"]
+                else:
+                    endings[code] = endings.get(code, 0) + 1
+                    smp_searches += out[0]
+                    smp_stopped += out[1]
                 families[family] = families.get(family, 0) + 1
             total = args.cases
     elapsed = time.monotonic() - started
     mix = ", ".join(f"{k} {v}" for k, v in sorted(families.items()))
     tool = sanitizer or "no sanitizer"
     source = f"replay of {args.replay}" if args.replay else f"seed {args.seed}"
+    ends = ", ".join(f"{k} {v}" for k, v in sorted(endings.items()))
     print(f"{total} cases ({tool}, {jobs} jobs, {source}) in {elapsed:.1f} s: "
-          f"{failures} failed [{mix}]")
+          f"{failures} failed [{mix}]" + (f" [passed: {ends}]" if ends else ""))
+    if smp_searches:
+        print(f"passed smp cases: {smp_searches} four-thread searches, {smp_stopped} of them stopped "
+              f"at a random moment")
     return 1 if failures else 0
 
 
