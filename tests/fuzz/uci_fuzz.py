@@ -50,7 +50,7 @@ VALID_FENS = [
     "8/P7/8/8/8/8/7p/K6k w - - 0 1",
     "1k6/8/8/8/8/8/8/4K2R w K - 0 1",
     "r3k3/8/8/8/8/8/8/4K3 b q - 99 80",
-    "6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1",      # mated on the back rank? no: in check
+    "6k1/5ppp/8/8/8/8/5PPP/3r2K1 w - - 0 1",      # in check on the back rank
     "4k3/4q3/8/8/8/8/4Q3/4K3 w - - 0 1",
     "k7/8/K7/8/8/8/8/7R w - - 0 1",
 ]
@@ -203,8 +203,18 @@ def option_line(rng, valid_only=False, names=("Hash", "PawnsZobrist", "DuzidozMo
         f"setoptionname {name} value {value}"])
 
 
+# Longest game line a "position" command may carry.
+MAX_GAME_PLIES = 3014
+
+
 def random_position(rng):
     """A well-formed position: (board before moves, moves)."""
+    if rng.random() < 0.08:
+        # Knights out and back: repetitions, a large half-move clock, up to the longest game line.
+        rounds = rng.choice([1, 2, 3, 25, 100, MAX_GAME_PLIES // 4])
+        moves = ["g1f3", "g8f6", "f3g1", "f6g8"] * rounds
+        moves += ["g1f3", "g8f6"][: min(2, MAX_GAME_PLIES - len(moves))] if rng.random() < 0.5 else []
+        return Board(), moves
     fen = rng.choice(VALID_FENS)
     moves, _ = chess_model.random_game(rng, fen, rng.choice([0, 0, 1, 4, 12, 40, 120]))
     return Board(fen), moves
@@ -667,7 +677,7 @@ def main():
     ap.add_argument("--cases", type=int, default=300)
     ap.add_argument("--seed", default="1")
     ap.add_argument("--start", type=int, default=0, help="first case index")
-    ap.add_argument("--jobs", type=int, default=os.cpu_count())
+    ap.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)), help="default: one per usable core")
     ap.add_argument("--timeout", type=float, default=15.0, help="seconds per case before the slow factor")
     ap.add_argument("--save", default=DEFAULT_REGRESSIONS, help="directory for failing cases ('' to not save)")
     ap.add_argument("--replay", help="run the cases of this directory instead of generated ones")
