@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr uint64_t EntriesPerMb = 65536;
@@ -202,18 +205,24 @@ int ResizeHash(int64_t megabytes) {
 }
 
 void ClearHash() {
-  const uint64_t entries = HashMask + BucketSlots;
-  uint64_t* words = nullptr;
-  void* block = TableBlock ? AllocateTable(entries, &words) : nullptr;
-  if (block) {
-    // A fresh zeroed block costs no page writes now; the search touches pages as it goes.
-    std::free(TableBlock);
-    TableBlock = block;
-    TableWords = words;
-    TranspositionTable = reinterpret_cast<HashEntry*>(words);
-  } else {
-    std::memset(TableWords, 0, entries * sizeof(HashEntry));
+  // The heap table is cleared in place: its whole pages go back to the kernel and return zeroed
+  // when the search next touches them, so a new game writes no pages and allocates nothing (a
+  // fresh 128 MB block per game is cheap here but costs every sanitizer build dearly).
+  const size_t bytes = size_t((HashMask + BucketSlots) * sizeof(HashEntry));
+  uint8_t* const begin = reinterpret_cast<uint8_t*>(TableWords);
+  uint8_t* const end = begin + bytes;
+  bool released = false;
+#ifdef MADV_DONTNEED
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uint8_t* const first = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1));
+  uint8_t* const last = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(end) & ~(page - 1));
+  if (TableBlock && last > first && madvise(first, size_t(last - first), MADV_DONTNEED) == 0) {
+    std::memset(begin, 0, size_t(first - begin));
+    std::memset(last, 0, size_t(end - last));
+    released = true;
   }
+#endif
+  if (!released) std::memset(begin, 0, bytes);
   std::memset(PvWords, 0, sizeof(PvWords));
   SearchAge = 0;
 }
