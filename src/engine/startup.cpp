@@ -17,10 +17,13 @@ Position MainPosition;
 void InitEngineTables() {
   // The pawn hash starts without a table (65536 entries nominal) until it is sized below.
 
-  // The main Position and its ply stack, which lives until exit.
-  std::memset(static_cast<void*>(&MainPosition), 0, sizeof(MainPosition));
-  PlyState* stack = static_cast<PlyState*>(std::calloc(PlyStackSize, sizeof(PlyState)));
+  // The main Position and its ply stack, which lives until exit. A second start-up in the same
+  // process (the test binaries make one per suite) clears the stack it already has.
+  PlyState* stack = MainPosition.PlyStack;
+  if (stack) std::memset(static_cast<void*>(stack), 0, PlyStackSize * sizeof(PlyState));
+  else stack = static_cast<PlyState*>(std::calloc(PlyStackSize, sizeof(PlyState)));
   if (!stack) FatalError("memoria insufficiente\n");
+  std::memset(static_cast<void*>(&MainPosition), 0, sizeof(MainPosition));
   MainPosition.PlyStack = stack;
   MainPosition.Current = stack;
 
