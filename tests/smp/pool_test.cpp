@@ -1,7 +1,10 @@
 // Pool Positions, split points and the split-point searches, driven on the test's own thread:
 // what a participant receives, how a cutoff stops the others, what the last one out stores, and
 // what SplitNode hands back to the node that offered itself.
+#include <atomic>
+#include <chrono>
 #include <csetjmp>
+#include <thread>
 
 #include "smp_fixture.h"
 
@@ -307,6 +310,16 @@ TEST_F(Pool, TheMainThreadWaitingForHelpersStillEndsTheSearchOnTime) {
   SearchStartTime = TickMicroseconds();
   LastReportTime = 0;
   Searching = true;
+  // Should the clock be ignored, the helper "reports" after three seconds and the wait ends
+  // without the jump, which fails the test instead of hanging it.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 300 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done.load()) {
+      root->ChildCount.store(0);
+      WorkEvent[0].Signal();
+    }
+  });
   static volatile bool jumped;
   jumped = false;
   if (setjmp(AbortPoint) == 0) {
@@ -314,6 +327,8 @@ TEST_F(Pool, TheMainThreadWaitingForHelpersStillEndsTheSearchOnTime) {
   } else {
     jumped = true;
   }
+  done.store(true);
+  watchdog.join();
   Searching = false;
   EXPECT_TRUE(jumped);
   EXPECT_GE(TickMicroseconds() - SearchStartTime, 30000);

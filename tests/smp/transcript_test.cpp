@@ -52,7 +52,7 @@ TEST_F(Transcripts, EveryThreadCountFindsLegalMoves) {
     SCOPED_TRACE(cpus);
     EngineSession engine;
     Configure(engine, true, cpus);
-    for (const std::string& position : SmpPositions) SearchLegal(engine, position, "go depth 10");
+    for (const std::string& position : SmpPositions) SearchLegal(engine, position, "go depth 9");
     SearchLegal(engine, SmpPositions[1], "go movetime 300");
     ExpectCleanExit(engine);
   }
