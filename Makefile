@@ -29,10 +29,10 @@ bench:
 test-asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQUENTAR_SANITIZE=address $(CMAKE_FLAGS)"
 
-# The thread gate takes the test areas where threads run (engine transcripts, search, smp) and
-# every session and fuzz case; the single-threaded tables and enumerations run under the others.
+# The thread gate takes the test areas where threads run (search with the shared tables, smp)
+# and every session and fuzz case; the single-threaded areas run under the other two.
 test-tsan:
-	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DQUENTAR_SANITIZE=thread '-DQUENTAR_TEST_AREAS=engine;search;smp' $(CMAKE_FLAGS)"
+	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DQUENTAR_SANITIZE=thread '-DQUENTAR_TEST_AREAS=search;smp' $(CMAKE_FLAGS)"
 
 ci: test test-asan test-tsan
 

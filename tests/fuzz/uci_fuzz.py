@@ -718,7 +718,12 @@ def main():
             total = len(cases)
         else:
             indices = range(args.start, args.start + args.cases)
+            step = max(1000, args.cases // 20)  # progress lines on long runs
+            done = 0
             for family, failure, code, err, out in pool.imap_unordered(run_index, indices, chunksize=4):
+                done += 1
+                if args.cases >= 5000 and done % step == 0:
+                    print(f"... {done} cases, {failures} failed, {time.monotonic() - started:.0f} s", flush=True)
                 if failure:
                     case = family
                     failures += 1
