@@ -70,7 +70,9 @@ class Result:
 
     def lines(self):
         text = self.out.decode("latin-1")
-        return text.split("\n")[:-1] if text.endswith("\n") else text.split("\n")
+        if self.stdout_closed and not text.endswith("\n"):
+            text = text[: text.rfind("\n") + 1]  # what came before our close may end mid-line
+        return text.split("\n")[:-1] if text.endswith("\n") or not text else text.split("\n")
 
 
 def limit_memory(megabytes):

@@ -45,6 +45,10 @@ CASES = [
     ("illegal bestmove", BANNER + 'echo "bestmove e2e5"; exit 0', True, [["e2e4", "d2d4"]], "search 1: bestmove e2e5"),
     ("move in a mate", BANNER + 'echo "bestmove e2e4"; exit 0', True, [[]], "search 1: no legal move"),
     ("null bestmove", BANNER + 'echo "bestmove NULL"; exit 0', True, [[]], None),
+    # Our end of its output closed before anything was read: nothing to check but the ending.
+    ("output closed early", "trap '' PIPE; sleep 0.3; exec 2>/dev/null; " + BANNER + "exit 0", False, None, None),
+    ("output closed, then a crash", "trap '' PIPE; sleep 0.3; kill -PIPE $$; kill -SEGV $$", False, None,
+     "killed by signal SIGSEGV"),
 ]
 
 
@@ -59,6 +63,8 @@ def main():
             steps = [{"send": "uci\nquit\n"}]
             if name == "input never read":
                 steps = [{"send": "x" * 300000}]  # fills the pipe: the writer blocks
+            if name.startswith("output closed"):
+                steps = [{"close": "stdout"}, {"sleep": 600}]
             res = engine_run.run(path, steps, timeout=1.0)
             got = engine_run.judge(res, valid, searches)
             ok = (got is None) if expected is None else (got is not None and got.startswith(expected))
