@@ -630,7 +630,7 @@ uint64_t AddressSpaceInUse() {
   return uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
-bool LimitAddressSpace(uint64_t headroom) {
+[[maybe_unused]] bool LimitAddressSpace(uint64_t headroom) {
   rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) != 0) return false;
   limit.rlim_cur = AddressSpaceInUse() + headroom;
@@ -638,7 +638,7 @@ bool LimitAddressSpace(uint64_t headroom) {
 }
 
 // Exit status 0 when a table of mb megabytes works for a store and a probe.
-int CheckTableWorks(int mb) {
+[[maybe_unused]] int CheckTableWorks(int mb) {
   if (HashMask + 4 != uint64_t(mb) * 65536) return 10;
   if (!TranspositionTable || reinterpret_cast<uintptr_t>(TranspositionTable) % 64) return 11;
   const HashKey key = KeyOf(C, 0xfffffffc);
