@@ -217,9 +217,10 @@ TEST(SearchTranscript, IsReadyIsAnsweredAndTheSearchGoesOn) {
   std::vector<std::string> lines;
   ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
   EXPECT_EQ(Count(lines, "bestmove"), 0);
-  // Still searching: deeper iterations follow.
+  // Still searching: a further iteration follows (the search may have passed any fixed depth
+  // before the poll read "isready", so wait for the next one rather than for a given depth).
   lines.clear();
-  ASSERT_TRUE(engine.WaitFor("info depth 5", Long, &lines));
+  ASSERT_TRUE(engine.WaitFor("info depth", Long, &lines));
   EXPECT_EQ(Count(lines, "bestmove"), 0);
   engine.Send("stop\n");
   EXPECT_TRUE(engine.WaitFor("bestmove", 20000));
