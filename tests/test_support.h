@@ -5,6 +5,10 @@
 #include <sstream>
 #include <string>
 
+// GCC 12 reports a false -Wrestrict inside std::string concatenation here (GCC bug 105329).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 // The colour-flipped FEN record: ranks mirrored, colours swapped, side to move, castling rights
 // and the en-passant square mirrored; the move counters are kept.
 inline std::string MirrorFen(const std::string& fen) {
@@ -31,3 +35,5 @@ inline std::string MirrorFen(const std::string& fen) {
   board.append(side == "w" ? " b " : " w ").append(rights).append(" ").append(ep).append(rest);
   return board;
 }
+
+#pragma GCC diagnostic pop
