@@ -161,14 +161,22 @@ void StoreUpperBound(HashKey key, int depth, int value, UpperKind kind) {
   SaveEntry(words + 2 * ReplacementSlot(slots), fresh);
 }
 
+// The table starts on a huge-page boundary and asks for huge pages: random probes then miss the
+// TLB far less, and a fresh table takes one page fault per 2 MB instead of one per 4 KB (each
+// first write into a zero page flushes the TLB of every search thread).
+constexpr size_t HugePageBytes = size_t(2) << 20;
+
 void* AllocateTable(uint64_t entries, uint64_t** words) {
   const uint64_t bytes = entries * sizeof(HashEntry);
-  if (bytes > SIZE_MAX - BucketBytes) return nullptr;
+  if (bytes > SIZE_MAX - HugePageBytes) return nullptr;
   // calloc hands out zeroed pages without touching them; align the start by hand.
-  void* block = std::calloc(size_t(bytes + BucketBytes), 1);
+  void* block = std::calloc(size_t(bytes + HugePageBytes), 1);
   if (!block) return nullptr;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + BucketBytes - 1) & ~(BucketBytes - 1);
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + HugePageBytes - 1) & ~(HugePageBytes - 1);
   *words = reinterpret_cast<uint64_t*>(start);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(start), size_t(bytes), MADV_HUGEPAGE);  // a hint: failure is harmless
+#endif
   return block;
 }
 
