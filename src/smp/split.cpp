@@ -49,6 +49,10 @@ int ThreadArgument[MaxThreads] = {0, 1, 2, 3};
 // clock and the input: it alone can end the search.
 constexpr int MainIdlePollMicros = 1000;
 
+// How long an idle thread looks for work before it sleeps on its event; set per search.
+constexpr int IdleSpinMicros = 200;
+std::atomic<bool> SpinBeforeSleep{false};
+
 // The records of a fresh search stack that the search may use, cleared for the main thread's
 // search as for a search on the main Position.
 constexpr int SearchPlyRecords = 256;
@@ -125,6 +129,8 @@ void StartWorkers() {
   // index below it has a running thread before any work can be handed to it.
   const int threads = int(std::clamp<int64_t>(CpuCount, 1, MaxThreads));
   SearchThreads.store(threads, std::memory_order_relaxed);
+  // Spinning threads would take processors from the searching ones on a smaller machine.
+  SpinBeforeSleep.store(threads > 1 && int(std::thread::hardware_concurrency()) >= threads, std::memory_order_relaxed);
 
   IdleCount.store(0, std::memory_order_relaxed);
   for (bool& idle : Idle) idle = false;
@@ -207,9 +213,21 @@ void IdleLoop(Position* master, int t) {
     }
     SmpLock.Unlock();
 
-    while (Work[t].load(std::memory_order_acquire) == nullptr &&
-           master->ChildCount.load(std::memory_order_acquire) != 0 &&
-           StopRequest[t].load(std::memory_order_acquire) == 0) {
+    auto waiting = [master, t] {
+      return Work[t].load(std::memory_order_acquire) == nullptr &&
+             master->ChildCount.load(std::memory_order_acquire) != 0 &&
+             StopRequest[t].load(std::memory_order_acquire) == 0;
+    };
+    // New work mostly comes within a fraction of a millisecond: waiting for it awake saves the
+    // wake-up, when every search thread has a processor of its own.
+    if (SpinBeforeSleep.load(std::memory_order_relaxed)) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(IdleSpinMicros);
+      for (int spins = 1; waiting(); ++spins) {
+        CpuPause();
+        if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+      }
+    }
+    while (waiting()) {
       if (t != 0) {
         WorkEvent[t].Wait();
       } else if (!WorkEvent[0].WaitFor(MainIdlePollMicros)) {
