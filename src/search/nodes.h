@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "board/zobrist.h"
 #include "eval/evaluate.h"
+#include "search/tt.h"
 
 // Set by "go" when no remaining time is given for the side to move: exact table hits then do not
 // end PV nodes, so the whole principal variation is searched again.
@@ -59,6 +60,8 @@ inline bool IsRepetition(const Position* pos) {
 // it left the mover's king attacked. Returns whether the move was legal (and is now made).
 template <Side Us> inline bool MakeAndEvaluate(Position* pos, Move move, int alpha, int beta) {
   MakeMove<Us>(pos, move);
+  // The child probes the table right after the evaluation: its bucket loads meanwhile.
+  PrefetchHash(pos->Current->Key);
   Evaluate(pos, alpha, beta, move);
   if (KingAttacked<Us>(pos)) {
     UndoMove<Us>(pos, move);

@@ -101,3 +101,5 @@ PvEntry ReadPvSlot(uint64_t slot);
 void WritePvSlot(uint64_t slot, const PvEntry& entry);
 inline uint64_t HashBucketOf(HashKey key) { return uint32_t(key) & HashMask; }
 inline uint64_t PvBucketOf(HashKey key) { return uint32_t(key) & 0xfffc; }
+// Starts loading a position's bucket, to be probed a little later.
+inline void PrefetchHash(HashKey key) { __builtin_prefetch(TranspositionTable + HashBucketOf(key)); }
