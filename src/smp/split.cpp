@@ -57,14 +57,17 @@ std::atomic<bool> SpinBeforeSleep{false};
 // search as for a search on the main Position.
 constexpr int SearchPlyRecords = 256;
 
+// Plies below a split node whose killers a helper's copy takes over.
+constexpr int CopiedKillerPlies = 8;
+
 // Everything of a Position that precedes Current: board, bitboards, x-ray sources, side to
 // move, king squares and Height.
 constexpr size_t BoardBytes() { return offsetof(Position, Current); }
 
 inline int Threads() { return SearchThreads.load(std::memory_order_relaxed); }
 
-// Copies the board part, the current ply record and the one before it, and the key history of
-// from into to, whose Current becomes its second record.
+// Copies the board part, the current ply record and the one before it, the killers of the plies
+// below, and the key history of from into to, whose Current becomes its second record.
 void CopySearchState(Position* to, const Position* from) {
   std::memcpy(static_cast<void*>(to), from, BoardBytes());
   const PlyState* current = from->Current;
@@ -74,6 +77,12 @@ void CopySearchState(Position* to, const Position* from) {
     std::memset(static_cast<void*>(to->PlyStack), 0, sizeof(PlyState));
   std::memcpy(static_cast<void*>(to->PlyStack + 1), current, sizeof(PlyState));
   to->Current = to->PlyStack + 1;
+  // The killers the split node's earlier moves left a few plies down order the helper's
+  // subtrees as they would the master's.
+  for (int k = 1; k <= CopiedKillerPlies; ++k) {
+    to->PlyStack[1 + k].Killer1 = current[k].Killer1;
+    to->PlyStack[1 + k].Killer2 = current[k].Killer2;
+  }
   const uint64_t count = std::min<uint64_t>(from->KeyCount, PlyStackSize - 1);
   std::memcpy(to->KeyHistory, from->KeyHistory, (count + 1) * sizeof(HashKey));
   to->KeyCount = count;

@@ -12,13 +12,18 @@ namespace {
 
 using Pool = SmpFixture;
 
-TEST_F(Pool, CopyForThreadCarriesTheNodeTwoRecordsAndTheKeyHistory) {
+TEST_F(Pool, CopyForThreadCarriesTheNodeTwoRecordsKillersAndTheKeyHistory) {
   // A game line makes a key history longer than the two copied records.
   Position* root = PrepareRoot("startpos moves g1f3 g8f6 f3g1 f6g8 e2e4 e7e5");
   ASSERT_TRUE(root->WhiteToMove ? MakeAndEvaluate<White>(root, MakeMoveCode(G1, F3), -WidestWindow, WidestWindow)
                                 : false);
   const HashKey nodeKey = root->Current->Key;
   root->Current->Killer1 = MakeMoveCode(B8, C6);
+  // Killers a few plies below the node come along; those further down do not.
+  (root->Current + 1)->Killer1 = MakeMoveCode(F1, C4);
+  (root->Current + 8)->Killer2 = MakeMoveCode(D2, D4);
+  (root->Current + 9)->Killer1 = MakeMoveCode(A2, A3);
+  PositionPool[2][0].PlyStack[10].Killer1 = 0;
 
   Position* c = CopyPositionForThread(2, root);
   ASSERT_NE(c, nullptr);
@@ -36,6 +41,9 @@ TEST_F(Pool, CopyForThreadCarriesTheNodeTwoRecordsAndTheKeyHistory) {
   EXPECT_EQ(0, std::memcmp(c->PlyStack, root->Current - 1, 2 * sizeof(PlyState)));
   EXPECT_EQ(c->Current->Key, nodeKey);
   EXPECT_EQ(c->Current->Killer1, MakeMoveCode(B8, C6));
+  EXPECT_EQ((c->Current + 1)->Killer1, MakeMoveCode(F1, C4));
+  EXPECT_EQ((c->Current + 8)->Killer2, MakeMoveCode(D2, D4));
+  EXPECT_EQ((c->Current + 9)->Killer1, 0);
   EXPECT_EQ(c->KeyCount, root->KeyCount);
   EXPECT_EQ(c->KeyCount, 7u);  // six game moves and the one made here
   for (uint64_t i = 0; i <= c->KeyCount; ++i) EXPECT_EQ(c->KeyHistory[i], root->KeyHistory[i]) << i;
