@@ -49,7 +49,8 @@ int ThreadArgument[MaxThreads] = {0, 1, 2, 3};
 // clock and the input: it alone can end the search.
 constexpr int MainIdlePollMicros = 1000;
 
-// How long an idle thread looks for work before it sleeps on its event; set per search.
+// How long an idle thread looks for work before it sleeps on its event, and whether it does
+// (decided at each search start).
 constexpr int IdleSpinMicros = 200;
 std::atomic<bool> SpinBeforeSleep{false};
 
