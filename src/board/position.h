@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "board/types.h"
-#include "smp/platform.h"
+#include "platform/platform.h"
 
 struct SplitPoint;
 
@@ -59,6 +59,10 @@ constexpr size_t NullCopyBytes = offsetof(PlyState, BlackXrayBlockers) + sizeof(
 constexpr int PlyStackSize = 3328;
 constexpr int MaxSearchHeight = 250;                       // Height is a byte; search lines stay below this
 constexpr int MaxGamePlies = PlyStackSize - MaxSearchHeight - 64;  // longest accepted "position ... moves" line
+// Records from the start of a ply stack that a search can use: the root goes to the second one,
+// and the deepest search line stays inside them.
+constexpr int SearchPlyRecords = 256;
+static_assert(SearchPlyRecords >= MaxSearchHeight + 4 && SearchPlyRecords <= PlyStackSize);
 
 struct Position {
   uint8_t Board[64];

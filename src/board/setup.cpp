@@ -20,7 +20,6 @@ bool FreshGame = false;
 namespace {
 
 // Records cleared when a new game line starts; deeper records are rewritten before they are read.
-constexpr int ClearedPlyRecords = 256;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -209,7 +208,7 @@ char* ParseFen(Position* pos, char* text) {
   if (word.TooLong) FatalFenError("FEN %s col: %d tra: %d\n", word.Text, 8, 0);
   text = word.Next;
 
-  std::memset(static_cast<void*>(pos->PlyStack), 0, ClearedPlyRecords * sizeof(PlyState));
+  std::memset(static_cast<void*>(pos->PlyStack), 0, SearchPlyRecords * sizeof(PlyState));
   pos->Current = pos->PlyStack;
   PlyState* ply = pos->Current;
 
@@ -395,7 +394,7 @@ void SetupPosition(Position* pos) {
 
 void NewGame(Position* pos) {
   std::memset(pos->Board, 0, sizeof(pos->Board));
-  std::memset(static_cast<void*>(pos->PlyStack), 0, ClearedPlyRecords * sizeof(PlyState));
+  std::memset(static_cast<void*>(pos->PlyStack), 0, SearchPlyRecords * sizeof(PlyState));
   pos->Current = pos->PlyStack;
   pos->Height = 0;
   pos->WhiteToMove = 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/tt.h"
 
 extern bool DuzidozMode;
 extern int64_t CpuCount;
@@ -28,8 +29,9 @@ void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void Main();
 // Everything start-up builds before the first new game: the main Position and its ply stack,
 // the option defaults, the hash tables, History and every start-up table, in start-up order.
-// Also used by the command-line modes (perft, bench).
-void InitEngineTables();
+// Also used by the command-line modes (perft, bench). With hashFill Background the
+// transposition table is made resident by the background job (every search waits for it).
+void InitEngineTables(TableFill hashFill = TableFill::Now);
 
 void ReadCommand(Position* pos);
 void DispatchCommand(Position* pos, char* line);

@@ -11,7 +11,8 @@
 void Main() {
   Print("%s verzione %s\n", "QUENTAR", "MULTICORE");
   Print("Zavadozivo multicore mode compiled\n");
-  InitEngineTables();
+  // "uciok" need not wait for the transposition table: it is filled in the background.
+  InitEngineTables(TableFill::Background);
   NewGame(&MainPosition);
   for (;;) ReadCommand(&MainPosition);
 }

@@ -9,12 +9,13 @@
 #include "eval/pawns.h"
 #include "movegen/history.h"
 #include "movegen/movelist.h"
+#include "search/nodes.h"
 #include "search/tt.h"
 #include "smp/smp.h"
 
 Position MainPosition;
 
-void InitEngineTables() {
+void InitEngineTables(TableFill hashFill) {
   // The pawn hash starts without a table (65536 entries nominal) until it is sized below.
 
   // The main Position and its ply stack, which lives until exit. A second start-up in the same
@@ -23,9 +24,11 @@ void InitEngineTables() {
   if (stack) std::memset(static_cast<void*>(stack), 0, PlyStackSize * sizeof(PlyState));
   else stack = static_cast<PlyState*>(std::calloc(PlyStackSize, sizeof(PlyState)));
   if (!stack) FatalError("memoria insufficiente\n");
+  ZeroFill(stack, SearchPlyRecords * sizeof(PlyState));  // the search's records, resident
   std::memset(static_cast<void*>(&MainPosition), 0, sizeof(MainPosition));
   MainPosition.PlyStack = stack;
   MainPosition.Current = stack;
+  TouchStack(SearchStackBytes);  // the main thread searches
 
   DuzidozMode = false;
   CpuCount = 1;
@@ -33,7 +36,7 @@ void InitEngineTables() {
   InitSmp();  // worker positions, locks and events
 
   ResizePawnHash(2);
-  ResizeHash(128);
+  ResizeHash(128, hashFill);
 
   ResetHistory();
 

@@ -67,6 +67,7 @@ void DispatchCommand(Position* pos, char* line) {
     return;
   }
   if (std::strcmp(line, "isready") == 0) {
+    WaitForHash();  // ready means a search could start at once
     Print("readyok\n");
     return;
   }

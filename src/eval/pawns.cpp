@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "board/tables.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -315,7 +316,7 @@ alignas(64) uint64_t FallbackTable[WordsPerEntry];
 
 uint64_t* TableWords = FallbackTable;
 uint64_t TableEntries = 1;
-void* TableBlock = nullptr;  // what the allocator returned, for freeing
+void* TableBlock = nullptr;  // the large block holding the table, if any
 
 inline uint64_t* SlotOf(uint64_t key) {
   return TableWords + uint64_t(uint32_t(key) & uint32_t(TableEntries - 1)) * WordsPerEntry;
@@ -329,7 +330,7 @@ inline uint64_t LockFor(uint64_t key, const PawnEntry* e) {
 }
 
 void ReleaseTable() {
-  std::free(TableBlock);
+  FreeLarge(TableBlock, TableEntries * sizeof(PawnEntry));
   TableBlock = nullptr;
   TableWords = FallbackTable;
   TableEntries = 1;
@@ -347,11 +348,11 @@ int ResizePawnHash(int64_t megabytes) {
   // The old contents are lost anyway; freeing first leaves the most room for the new table.
   ReleaseTable();
   for (; entries > 1; entries >>= 1) {
-    // calloc hands back zeroed pages without touching them; align by hand to a cache line.
-    void* block = std::calloc(entries * sizeof(PawnEntry) + 64, 1);
+    // Resident and zero before any search: no page is faulted in by the evaluation.
+    void* block = AllocateResident(entries * sizeof(PawnEntry));
     if (!block) continue;  // take the largest power of two that can be had
     TableBlock = block;
-    TableWords = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t{63});
+    TableWords = static_cast<uint64_t*>(block);
     TableEntries = entries;
     break;
   }
@@ -359,8 +360,9 @@ int ResizePawnHash(int64_t megabytes) {
 }
 
 uint64_t PawnHashEntries() { return TableEntries; }
+const PawnEntry* PawnHashSlots() { return reinterpret_cast<const PawnEntry*>(TableWords); }
 
-void ClearPawnHash() { std::memset(TableWords, 0, TableEntries * sizeof(PawnEntry)); }
+void ClearPawnHash() { ZeroFill(TableWords, TableEntries * sizeof(PawnEntry)); }
 
 // Every pawn-structure table is a compile-time constant; nothing is left to build.
 void InitPawnTables() {}

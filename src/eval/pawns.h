@@ -67,6 +67,7 @@ template <Side S> constexpr uint8_t Damping(const PawnEntry* e) {
 // returns its size in megabytes. If memory is short the table shrinks instead of failing.
 int ResizePawnHash(int64_t megabytes);
 uint64_t PawnHashEntries();  // current number of entries
+const PawnEntry* PawnHashSlots();  // the table itself, for tests and diagnostics
 void ClearPawnHash();
 void InitPawnTables();  // the pawn-structure weight tables
 // Copies the key's slot into copy; true when the copy is a valid entry for the current PawnKey.

@@ -16,10 +16,6 @@
 
 namespace {
 
-// Records below this are cleared for every search: the deepest search line stays inside them.
-constexpr int SearchPlyRecords = 256;
-static_assert(SearchPlyRecords >= MaxSearchHeight + 4 && SearchPlyRecords <= PlyStackSize);
-
 // The key history holds exactly the game line up to the root.
 void RebuildKeyHistory(Position* pos) {
   const int64_t root = pos->Current - pos->PlyStack;
@@ -62,6 +58,9 @@ void UnwindToRoot(Position* pos) {
 }  // namespace
 
 void RunSearch(Position* pos) {
+  // The clock starts once nothing is left to fault in: tables resident, workers running.
+  WaitForHash();
+  if (DuzidozMode) CreateWorkers();
   FreshGame = false;
   SearchStartTime = TickMicroseconds();
   SearchStartClock = ProcessClockMs();

@@ -11,6 +11,10 @@
 // end PV nodes, so the whole principal variation is searched again.
 extern bool NoClockMode;
 
+// Machine stack that the deepest search line can take, made resident by every search thread
+// before its first search (MaxSearchHeight nodes and their quiescence, with room to spare).
+constexpr size_t SearchStackBytes = size_t(1) << 20;
+
 template <Side Us> int QSearch(Position* pos, int beta, int qdepth);
 template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth);
 template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth);

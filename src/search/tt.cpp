@@ -12,8 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "platform/platform.h"
 
 namespace {
 
@@ -40,7 +39,15 @@ alignas(BucketBytes) uint64_t ReserveWords[2 * MinEntries];
 alignas(BucketBytes) uint64_t PvWords[2 * PvTableSize];
 
 uint64_t* TableWords = ReserveWords;  // two words per slot
-void* TableBlock = nullptr;           // the heap block holding TableWords, if any
+void* TableBlock = nullptr;           // the large block holding TableWords, if any
+uint64_t TableBytes = 0;              // its size
+
+// Set by the first store since the last clear: a clear of a table nothing wrote (new games in a
+// row, start-up's) has nothing to do. Tested before it is set, so the line stays shared.
+std::atomic<bool> TableWritten{false};
+inline void MarkWritten() {
+  if (!TableWritten.load(std::memory_order_relaxed)) TableWritten.store(true, std::memory_order_relaxed);
+}
 
 inline uint64_t LoadWord(uint64_t* word) {
   return std::atomic_ref<uint64_t>(*word).load(std::memory_order_relaxed);
@@ -114,6 +121,7 @@ enum class LowerKind { General, AllNode };
 enum class UpperKind { General, CutNode };
 
 void StoreLowerBound(HashKey key, Move move, int depth, int value, LowerKind kind) {
+  MarkWritten();
   uint64_t* words = BucketWords(key);
   const uint32_t lock = LockOf(key);
   const uint8_t addFlags = kind == LowerKind::AllNode ? HashLower | HashAllLower : HashLower;
@@ -139,6 +147,7 @@ void StoreLowerBound(HashKey key, Move move, int depth, int value, LowerKind kin
 }
 
 void StoreUpperBound(HashKey key, int depth, int value, UpperKind kind) {
+  MarkWritten();
   uint64_t* words = BucketWords(key);
   const uint32_t lock = LockOf(key);
   const uint8_t addFlags = kind == UpperKind::CutNode ? HashUpper | HashCutUpper : HashUpper;
@@ -161,24 +170,12 @@ void StoreUpperBound(HashKey key, int depth, int value, UpperKind kind) {
   SaveEntry(words + 2 * ReplacementSlot(slots), fresh);
 }
 
-// The table starts on a huge-page boundary and asks for huge pages: random probes then miss the
-// TLB far less, and a fresh table takes one page fault per 2 MB instead of one per 4 KB (each
-// first write into a zero page flushes the TLB of every search thread).
-constexpr size_t HugePageBytes = size_t(2) << 20;
+// A fill of a fresh table left to the background job (start-up's), not yet waited for. Nothing
+// writes the table meanwhile: every search waits for it first.
+bool FillPending = false;
+uint64_t FillBytes = 0;
 
-void* AllocateTable(uint64_t entries, uint64_t** words) {
-  const uint64_t bytes = entries * sizeof(HashEntry);
-  if (bytes > SIZE_MAX - HugePageBytes) return nullptr;
-  // calloc hands out zeroed pages without touching them; align the start by hand.
-  void* block = std::calloc(size_t(bytes + HugePageBytes), 1);
-  if (!block) return nullptr;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + HugePageBytes - 1) & ~(HugePageBytes - 1);
-  *words = reinterpret_cast<uint64_t*>(start);
-#ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(start), size_t(bytes), MADV_HUGEPAGE);  // a hint: failure is harmless
-#endif
-  return block;
-}
+void FillTable(void* words) { ZeroFill(words, size_t(FillBytes)); }
 
 }  // namespace
 
@@ -192,45 +189,48 @@ uint64_t HashEntryCount(int64_t megabytes) {
   return std::bit_floor(uint64_t(mb)) * EntriesPerMb;
 }
 
-int ResizeHash(int64_t megabytes) {
-  if (TableBlock) std::free(TableBlock);
+int ResizeHash(int64_t megabytes, TableFill fill) {
+  WaitForHash();
+  FreeLarge(TableBlock, size_t(TableBytes));
   TableBlock = nullptr;
+  TableBytes = 0;
   uint64_t entries = HashEntryCount(megabytes);
-  uint64_t* words = nullptr;
   for (; entries > MinEntries; entries >>= 1)
-    if ((TableBlock = AllocateTable(entries, &words))) break;
-  if (!TableBlock) {
+    if ((TableBlock = AllocateLarge(size_t(entries * sizeof(HashEntry))))) break;
+  if (TableBlock) {
+    TableBytes = entries * sizeof(HashEntry);
+    TableWords = static_cast<uint64_t*>(TableBlock);
+    if (fill == TableFill::Background) {
+      FillPending = true;
+      FillBytes = TableBytes;
+      StartBackgroundJob(FillTable, TableWords);
+    } else {
+      ZeroFill(TableWords, size_t(TableBytes));
+    }
+  } else {
     entries = MinEntries;
-    words = ReserveWords;
+    TableWords = ReserveWords;
     std::memset(ReserveWords, 0, sizeof(ReserveWords));
   }
-  TableWords = words;
-  TranspositionTable = reinterpret_cast<HashEntry*>(words);
+  TableWritten.store(false, std::memory_order_relaxed);
+  TranspositionTable = reinterpret_cast<HashEntry*>(TableWords);
   HashMask = entries - BucketSlots;
   std::memset(PvWords, 0, sizeof(PvWords));
   SearchAge = 0;
   return int(entries / EntriesPerMb);
 }
 
+void WaitForHash() {
+  if (!FillPending) return;
+  FinishBackgroundJob();
+  FillPending = false;
+}
+
 void ClearHash() {
-  // The heap table is cleared in place: its whole pages go back to the kernel and return zeroed
-  // when the search next touches them, so a new game writes no pages and allocates nothing (a
-  // fresh 128 MB block per game is cheap here but costs every sanitizer build dearly).
-  const size_t bytes = size_t((HashMask + BucketSlots) * sizeof(HashEntry));
-  uint8_t* const begin = reinterpret_cast<uint8_t*>(TableWords);
-  uint8_t* const end = begin + bytes;
-  bool released = false;
-#ifdef MADV_DONTNEED
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  uint8_t* const first = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1));
-  uint8_t* const last = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(end) & ~(page - 1));
-  if (TableBlock && last > first && madvise(first, size_t(last - first), MADV_DONTNEED) == 0) {
-    std::memset(begin, 0, size_t(first - begin));
-    std::memset(last, 0, size_t(end - last));
-    released = true;
-  }
-#endif
-  if (!released) std::memset(begin, 0, bytes);
+  // A fresh table still being filled will read zero without a second pass.
+  if (!FillPending && TableWritten.load(std::memory_order_relaxed))
+    ZeroFill(TableWords, size_t((HashMask + BucketSlots) * sizeof(HashEntry)));
+  TableWritten.store(false, std::memory_order_relaxed);
   std::memset(PvWords, 0, sizeof(PvWords));
   SearchAge = 0;
 }
@@ -252,6 +252,7 @@ void StoreCutUpper(Position* pos, int depth, int value) {
 
 void StoreExact(Position* pos, Move move, int depth, int value) {
   StorePvEntry(pos, move, depth, value);
+  MarkWritten();
   const HashKey key = pos->Current->Key;
   uint64_t* words = BucketWords(key);
   const uint32_t lock = LockOf(key);
@@ -486,8 +487,15 @@ Move HashTableMove(HashKey key) {
   return 0;
 }
 
-HashEntry ReadHashSlot(uint64_t slot) { return LoadEntry<HashEntry>(TableWords + 2 * slot); }
-void WriteHashSlot(uint64_t slot, const HashEntry& entry) { SaveEntry(TableWords + 2 * slot, entry); }
+HashEntry ReadHashSlot(uint64_t slot) {
+  WaitForHash();
+  return LoadEntry<HashEntry>(TableWords + 2 * slot);
+}
+void WriteHashSlot(uint64_t slot, const HashEntry& entry) {
+  WaitForHash();
+  MarkWritten();
+  SaveEntry(TableWords + 2 * slot, entry);
+}
 PvEntry ReadPvSlot(uint64_t slot) { return LoadEntry<PvEntry>(PvWords + 2 * (slot & (PvTableSize - 1))); }
 void WritePvSlot(uint64_t slot, const PvEntry& entry) {
   SaveEntry(PvWords + 2 * (slot & (PvTableSize - 1)), entry);

@@ -47,11 +47,16 @@ extern int SearchAge;                  // 0..255
 // Entry count for a Hash size in MB: the largest power of two <= megabytes (taken within
 // 4..16384), times 65536.
 uint64_t HashEntryCount(int64_t megabytes);
-// Frees the old table and allocates a zero-filled one of HashEntryCount(megabytes) entries; if
-// that much memory cannot be had, the largest smaller power of two that can (4 MB at the very
-// least, from a static reserve). Zero-fills the PV table, SearchAge = 0. Returns the size in MB.
-int ResizeHash(int64_t megabytes);
-void ClearHash();                   // zero both tables, SearchAge = 0
+// Frees the old table and allocates one of HashEntryCount(megabytes) entries; if that much
+// memory cannot be had, the largest smaller power of two that can (4 MB at the very least, from
+// a static reserve). The new table is zero-filled, so every page is resident before a search
+// touches it: at once, or with Background by the background job, which WaitForHash waits for
+// (start-up answers "uciok" meanwhile). Zero-fills the PV table, SearchAge = 0. Returns the
+// size in MB.
+enum class TableFill { Now, Background };
+int ResizeHash(int64_t megabytes, TableFill fill = TableFill::Now);
+void WaitForHash();
+void ClearHash();                   // zero both tables (in place), SearchAge = 0
 void AdvanceSearchAge();            // += 1, wrapping at 256
 
 // Stores (the move is masked to 15 bits; depths are kept as their low 8 bits).

@@ -8,7 +8,7 @@
 
 #include "board/position.h"
 #include "movegen/picker.h"
-#include "smp/platform.h"
+#include "platform/platform.h"
 
 // Split-point kinds.
 constexpr int SplitPv = 1;
@@ -58,6 +58,9 @@ extern std::atomic<int> SearchThreads;   // CpuCount in force for the current (o
 // Start-up: pool Positions with their ply stacks, locks and events, before any search.
 void InitSmp();
 
+// Creates the workers CpuCount asks for that do not exist yet and waits until they run; called
+// before a search takes its start time, so that no thread is made on the clock.
+void CreateWorkers();
 // Around a search with DuzidozMode on: StartWorkers creates any missing workers, readies the
 // pool and copies the root of the main Position into the main thread's pool position;
 // StopWorkers ends every worker's part of the search, whether it finished or was abandoned.

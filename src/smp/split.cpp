@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "search/nodes.h"
 #include "smp/smp.h"
 
 static_assert(MaxThreads == MaxCpuCount);
@@ -54,10 +55,6 @@ constexpr int MainIdlePollMicros = 1000;
 constexpr int IdleSpinMicros = 200;
 std::atomic<bool> SpinBeforeSleep{false};
 
-// The records of a fresh search stack that the search may use, cleared for the main thread's
-// search as for a search on the main Position.
-constexpr int SearchPlyRecords = 256;
-
 // Plies below a split node whose killers a helper's copy takes over.
 constexpr int CopiedKillerPlies = 8;
 
@@ -103,6 +100,7 @@ void InitSmp() {
       std::memset(static_cast<void*>(p), 0, sizeof(Position));
       p->PlyStack = static_cast<PlyState*>(std::calloc(PlyStackSize, sizeof(PlyState)));
       if (!p->PlyStack) FatalError("memoria insufficiente\n");
+      ZeroFill(p->PlyStack, SearchPlyRecords * sizeof(PlyState));  // the search's records, resident
       p->Current = p->PlyStack;
       p->InUse = 0;
       p->Parent = nullptr;
@@ -134,11 +132,20 @@ uint64_t PoolNodes() {
   return nodes;
 }
 
-void StartWorkers() {
+void CreateWorkers() {
   // A count raised since the workers were made gets its missing workers now, so that every
   // index below it has a running thread before any work can be handed to it.
   const int threads = int(std::clamp<int64_t>(CpuCount, 1, MaxThreads));
   SearchThreads.store(threads, std::memory_order_relaxed);
+  for (int t = ThreadsCreated.load(std::memory_order_relaxed); t < threads; ++t)
+    StartThread(ThreadStart, &ThreadArgument[t]);
+  if (ThreadsCreated.load(std::memory_order_relaxed) < threads) ThreadsCreated.store(threads);
+  while (StartedCount.load(std::memory_order_acquire) < threads) CpuPause();
+}
+
+void StartWorkers() {
+  CreateWorkers();
+  const int threads = Threads();
   // Spinning threads would take processors from the searching ones on a smaller machine.
   SpinBeforeSleep.store(threads > 1 && int(std::thread::hardware_concurrency()) >= threads, std::memory_order_relaxed);
 
@@ -156,11 +163,6 @@ void StartWorkers() {
     StopRequest[t].store(0, std::memory_order_relaxed);
   }
   IdleSentinel.ChildCount.store(123, std::memory_order_relaxed);
-
-  for (int t = ThreadsCreated.load(std::memory_order_relaxed); t < threads; ++t)
-    StartThread(ThreadStart, &ThreadArgument[t]);
-  if (ThreadsCreated.load(std::memory_order_relaxed) < threads) ThreadsCreated.store(threads);
-  while (StartedCount.load(std::memory_order_acquire) < threads) CpuPause();
 
   for (int t = 1; t < threads; ++t) StartEvent[t].Signal();
   // Every worker has joined (and cleared its stop request) before the search can stop again:
@@ -187,6 +189,7 @@ void StartWorkers() {
 
 void ThreadStart(void* argument) {
   const int t = *static_cast<int*>(argument);
+  TouchStack(SearchStackBytes);
   ThreadStarted[t].store(1, std::memory_order_relaxed);
   WorkerMain(t);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -88,6 +89,14 @@ class Engine {
     }
     exited_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Anonymous memory the engine holds in RAM now, in MB (/proc: Linux only).
+  long ResidentAnonymousMb() const {
+    std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8) / 1024;
+    return -1;
   }
 
   // Lines not yet consumed by WaitFor.
@@ -418,3 +427,37 @@ TEST(SearchTranscript, ProgressLineOncePerSecond) {
 }
 
 }  // namespace
+
+// "readyok" means a search could start at once: the tables are already in memory, so the first
+// search does not spend its time faulting them in. So does a "go" sent before they are ready.
+TEST(SearchTranscript, TablesAreResidentBeforeReadyokAndBeforeASearch) {
+  {
+    Engine engine;
+    engine.Send("uci\nisready\n");
+    ASSERT_TRUE(engine.WaitFor("readyok", Long));
+    EXPECT_GE(engine.ResidentAnonymousMb(), 128 + 2);  // default transposition table, pawn hash
+    engine.Send("setoption name Hash value 1024\nisready\n");
+    ASSERT_TRUE(engine.WaitFor("readyok", Long));
+    EXPECT_GE(engine.ResidentAnonymousMb(), 1024 + 2);
+    engine.Send("ucinewgame\nsetoption name PawnsZobrist value 64\nsetoption name Hash value 256\nisready\n");
+    ASSERT_TRUE(engine.WaitFor("readyok", Long));
+    const long resident = engine.ResidentAnonymousMb();
+    EXPECT_GE(resident, 256 + 64);
+    EXPECT_LT(resident, 1024) << "the old table is still held";
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.WaitExit(Long), 0);
+  }
+  // No "isready": the search waits for the tables before it takes its start time.
+  for (const char* burst : {"position startpos moves e2e4\ngo movetime 50\n",
+                            "setoption name Hash value 1024\nposition startpos moves e2e4\ngo depth 5\n"}) {
+    SCOPED_TRACE(burst);
+    Engine engine;
+    engine.Send(burst);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
+    EXPECT_EQ(LegalMoves("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1").count(BestMoveOf(lines)), 1u);
+    EXPECT_GE(engine.ResidentAnonymousMb(), std::strstr(burst, "1024") ? 1024 : 128);
+    engine.Send("quit\n");
+    EXPECT_EQ(engine.WaitExit(Long), 0);
+  }
+}

@@ -18,6 +18,7 @@ import json
 import multiprocessing
 import os
 import random
+import re
 import sys
 import time
 
@@ -624,8 +625,26 @@ def case_timeout(case):
     return CONFIG["timeout"] * CONFIG["slow"]
 
 
+# The engine makes its tables resident at once, so without an address-space cap (sanitizer
+# builds) the largest sizes would really be filled: they are run at 1024 MB there instead.
+UNCAPPED_HASH = re.compile(r"(setoption name Hash value )([0-9]+)(?![0-9])")
+
+
+def uncapped_size(match):
+    mb = int(match.group(2))
+    return match.group(1) + ("1024" if 1024 < mb <= 16384 else match.group(2))
+
+
+def steps_for_run(steps):
+    if CONFIG["memory_mb"]:
+        return steps
+    return [dict(step, send=UNCAPPED_HASH.sub(uncapped_size, step["send"])) if "send" in step else step
+            for step in steps]
+
+
 def run_case(case):
-    res = engine_run.run(CONFIG["binary"], case["steps"], case_timeout(case), wait_scale=CONFIG["slow"])
+    res = engine_run.run(CONFIG["binary"], steps_for_run(case["steps"]), case_timeout(case),
+                         wait_scale=CONFIG["slow"])
     failure = engine_run.judge(res, case.get("valid", False), case.get("searches"))
     return case, failure, res
 

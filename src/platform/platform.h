@@ -1,8 +1,10 @@
 // Small platform layer: a spin lock for short critical sections, an auto-reset event on a
-// condition variable, and detached threads with one pointer argument.
+// condition variable, detached threads with one pointer argument, and resident memory for the
+// large tables.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -64,3 +66,23 @@ struct AutoResetEvent {
 
 // Starts body(argument) on a new thread that runs until the process ends.
 inline void StartThread(void (*body)(void*), void* argument) { std::thread(body, argument).detach(); }
+
+// Memory for the large tables: starts on a 2 MB boundary (huge pages are asked for where the
+// system has them) and reads zero, but pages are only made resident by ZeroFill. nullptr when
+// the block cannot be had, or when it is more than half of the machine's physical memory: a
+// table that large would be paged out or get the process killed once it is filled.
+void* AllocateLarge(size_t bytes);
+void FreeLarge(void* block, size_t bytes);
+// Writes zeros over mapped memory, leaving every page resident; large blocks are shared among
+// several threads.
+void ZeroFill(void* memory, size_t bytes);
+// AllocateLarge, then ZeroFill.
+void* AllocateResident(size_t bytes);
+// Makes the next bytes of the calling thread's stack resident, so that deep searches do not
+// fault them in.
+void TouchStack(size_t bytes);
+
+// One job at a time on a background thread: Start waits for the previous job first.
+void StartBackgroundJob(void (*body)(void*), void* argument);
+void FinishBackgroundJob();
+bool BackgroundJobRunning();
