@@ -49,3 +49,11 @@ bool InputPending();
 void TimeCheck(Position* pos, int d);
 // Abandons the running search: jumps back to AbortPoint.
 [[noreturn]] void AbortSearch();
+// Set when "stop" or "ucinewgame" ended the current search; cleared as each search starts.
+extern bool StopReceived;
+// "stop" or "ucinewgame" during a search: abandons it, or, once it has ended by itself and only
+// its bestmove is held back (AwaitStop), releases that.
+void EndSearchByCommand();
+// Serves input until "stop" or "ucinewgame" (isready answered, quit and the end of input quit,
+// the rest dropped): an infinite search's bestmove waits for it, however early the search ended.
+void AwaitStop(Position* pos);

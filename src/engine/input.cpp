@@ -15,6 +15,9 @@ char InputBuffer[InputBufferSize];
 int InputStart = 0;  // first unread byte
 int InputEnd = 0;    // one past the last byte read
 bool InputClosed = false;  // read() reported the end of input (or an error)
+// A line that filled the whole buffer during a search is being dropped: input up to its
+// newline is discarded as it arrives, so that the poll never has to wait for the rest.
+bool DiscardingLine = false;
 
 // One read() of whatever is available. With wait, blocks until something is; without, a
 // descriptor left non-blocking by the parent adds nothing. Returns false when no byte was
@@ -50,10 +53,27 @@ bool BufferedLineComplete() {
   return std::memchr(InputBuffer + InputStart, '\n', InputEnd - InputStart) != nullptr;
 }
 
+// Drops buffered input up to and including the newline of the line being discarded.
+void DiscardBuffered() {
+  const char* start = InputBuffer + InputStart;
+  const char* newline = static_cast<const char*>(std::memchr(start, '\n', InputEnd - InputStart));
+  if (!newline) {
+    InputStart = InputEnd = 0;
+    return;
+  }
+  InputStart += int(newline - start) + 1;
+  DiscardingLine = false;
+}
+
 }  // namespace
 
 int ReadInputLine(char* line) {
   constexpr int Capacity = LineBufferSize - 2;
+  // The rest of a line a poll began to drop is dropped too, never taken for a line of its own.
+  while (DiscardingLine) {
+    if (InputStart == InputEnd && !FillInput(true)) return -1;
+    DiscardBuffered();
+  }
   int length = 0;
   bool any = false;        // bytes of this line seen, kept or dropped
   bool truncated = false;  // part of the line dropped
@@ -85,15 +105,18 @@ int ReadInputLine(char* line) {
 }
 
 bool InputPending() {
-  auto ready = [] {
-    // A line longer than the buffer counts too: the reader takes its head.
-    return InputClosed || BufferedLineComplete() || (InputStart == 0 && InputEnd == InputBufferSize);
-  };
   // Take whatever has arrived, never waiting: data, the end of input, or an error.
-  while (!ready()) {
+  for (;;) {
+    if (DiscardingLine) DiscardBuffered();
+    if (InputClosed || BufferedLineComplete()) return true;
+    // A line longer than the buffer is no command this search could act on: it is dropped now,
+    // not read to its end, which could take as long as its sender likes.
+    if (InputStart == 0 && InputEnd == InputBufferSize) {
+      DiscardingLine = true;
+      continue;
+    }
     pollfd fd = {0, POLLIN, 0};
     if (poll(&fd, 1, 0) <= 0) return false;
     if (!FillInput(false) && !InputClosed) return false;
   }
-  return true;
 }

@@ -104,10 +104,18 @@ void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta) {
   char* end = pv;
   Append(&end, MoveToText(RootBestMove));
 
+  char* moveText = pv;  // where the text of the move being played starts
   for (Move move = RootBestMove; move != 0;) {
     Move next;
     if (pos->WhiteToMove) MakeUncounted<White>(pos, move);
     else MakeUncounted<Black>(pos, move);
+    // A stored move is only known to be plausible, which is pseudo-legal: one from a colliding
+    // entry may leave the mover's king attacked. The search checked the root move itself.
+    if (count > 1 && (pos->WhiteToMove ? KingAttacked<Black>(pos) : KingAttacked<White>(pos))) {
+      TakeBack(pos);
+      end = moveText;
+      break;
+    }
     const HashKey key = pos->Current->Key;
     bool repeated = false;
     for (int i = 0; i < count && !repeated; ++i) repeated = keys[i] == key;
@@ -115,6 +123,7 @@ void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta) {
     keys[count++] = key;
     next = pos->WhiteToMove ? StoredPvMove<White>(pos) : StoredPvMove<Black>(pos);
     if (next == 0 || count > MaxPvMoves) break;
+    moveText = end;
     Append(&end, MoveToText(next));
     move = next;
   }

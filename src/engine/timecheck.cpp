@@ -15,3 +15,20 @@ void TimeCheck(Position* pos, int d) {
 
 // Every frame between RunSearch and here is trivially destructible, so none is owed any cleanup.
 void AbortSearch() { longjmp(AbortPoint, 1); }
+
+bool StopReceived = false;
+
+namespace {
+bool SearchOver = false;  // inside AwaitStop: nothing is left to abandon
+}  // namespace
+
+void EndSearchByCommand() {
+  StopReceived = true;
+  if (!SearchOver) AbortSearch();
+}
+
+void AwaitStop(Position* pos) {
+  SearchOver = true;
+  while (!StopReceived) ReadCommand(pos);
+  SearchOver = false;
+}

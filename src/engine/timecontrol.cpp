@@ -15,6 +15,7 @@ int64_t HardLimit = UnlimitedTime;
 int64_t TargetTime = UnlimitedTime;
 int64_t EasyTime = UnlimitedTime;
 int64_t LateTime = UnlimitedTime;
+bool InfiniteSearch = false;
 int64_t SearchStartTime = 0;
 int64_t SearchStartClock = 0;
 int64_t LastReportTime = 0;
@@ -69,6 +70,7 @@ void ParseGo(const char* line, Position* pos) {
   DepthLimit = DefaultDepthLimit;
   HardLimit = TargetTime = EasyTime = LateTime = UnlimitedTime;
   LastReportTime = 0;
+  InfiniteSearch = false;
 
   int64_t remaining[2] = {UnlimitedTime, UnlimitedTime};
   int64_t increment[2] = {0, 0};
@@ -79,7 +81,10 @@ void ParseGo(const char* line, Position* pos) {
   size_t length;
   if (!NextToken(&cursor, &token, &length)) return;  // the "go" itself
   while (NextToken(&cursor, &token, &length)) {
-    if (TokenIs(token, length, "infinite")) continue;
+    if (TokenIs(token, length, "infinite")) {
+      InfiniteSearch = true;
+      continue;
+    }
     const bool known = TokenIs(token, length, "depth") || TokenIs(token, length, "movetime") ||
                        TokenIs(token, length, "wtime") || TokenIs(token, length, "btime") ||
                        TokenIs(token, length, "winc") || TokenIs(token, length, "binc") ||

@@ -18,6 +18,8 @@ extern int64_t HardLimit;   // never exceeded; also the movetime
 extern int64_t TargetTime;  // the normal time for this move
 extern int64_t EasyTime;    // TargetTime / 4: enough when one move stands out
 extern int64_t LateTime;    // TargetTime * 3 / 4: enough when the best move stayed put
+// "infinite" was on the "go" line: however the search ends, its bestmove waits for "stop".
+extern bool InfiniteSearch;
 // NoClockMode (search/nodes.h) is set here too: no remaining time for the side to move.
 
 extern int64_t SearchStartTime;   // TickMicroseconds() when the search started

@@ -63,7 +63,7 @@ void DispatchCommand(Position* pos, char* line) {
   // Rows served at any time, even from the polls inside a search.
   if (std::strcmp(line, "quit") == 0) QuitEngine();
   if (std::strcmp(line, "stop") == 0) {
-    if (Searching) AbortSearch();
+    if (Searching) EndSearchByCommand();
     return;
   }
   if (std::strcmp(line, "isready") == 0) {
@@ -72,8 +72,9 @@ void DispatchCommand(Position* pos, char* line) {
     return;
   }
   if (std::strcmp(line, "ucinewgame") == 0) {
-    if (Searching) AbortSearch();  // ends the search only; the game is left as it was
-    NewGame(pos);
+    // During a search it ends the search only; the game is left as it was.
+    if (Searching) EndSearchByCommand();
+    else NewGame(pos);
     return;
   }
   // Anything else waits for no one during a search: it is dropped, not queued.

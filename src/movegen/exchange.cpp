@@ -73,7 +73,11 @@ inline int TakeCheapest(Exchange* x, int kingValue) {
   const Square s = LowestSquare(b);
   const int kind = LineKind[s][x->To];
   x->Attackers ^= Bit(s);
-  x->Attackers |= LineAttacksOf(pos, s, kind) & (kind <= LineDiagonal ? x->Diagonal : x->Straight) & x->Avail;
+  // A piece counted once is never found again by a later x-ray along the same line, even when
+  // the other side uses it before the next round.
+  const Bitboard behind = LineAttacksOf(pos, s, kind) & (kind <= LineDiagonal ? x->Diagonal : x->Straight) & x->Avail;
+  x->Attackers |= behind;
+  x->Avail &= ~behind;
   return value;
 }
 

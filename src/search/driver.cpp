@@ -62,6 +62,7 @@ void RunSearch(Position* pos) {
   WaitForHash();
   if (DuzidozMode) CreateWorkers();
   FreshGame = false;
+  StopReceived = false;
   SearchStartTime = TickMicroseconds();
   SearchStartClock = ProcessClockMs();
 
@@ -95,9 +96,12 @@ void RunSearch(Position* pos) {
   // Here after the last iteration, or by the jump of an abandoned search, possibly deep in the tree.
 
   if (workers) StopWorkers();
+  if (searched == pos) UnwindToRoot(pos);
+  // Analysis never ends on its own: the move is held back until "stop", however early the
+  // search ended (last depth, a mate, no legal move). Nobody can send one without polling.
+  if (InfiniteSearch && !StopReceived && InputPolling) AwaitStop(pos);
   Searching = false;
   PreviousDepth = RootBestDepth;
-  if (searched == pos) UnwindToRoot(pos);
 
   ReportPv(pos, TickMicroseconds() - SearchStartTime, -32767, RootBestScore, 32767);
   if (!SearchReports) return;

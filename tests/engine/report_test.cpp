@@ -14,6 +14,7 @@
 #include "eval/evaluate.h"
 #include "search/root.h"
 #include "search/tt.h"
+#include "test_support.h"
 
 namespace {
 
@@ -171,6 +172,27 @@ TEST_F(PvReport, ImplausibleStoredMoveEndsTheLine) {
   UndoMove<White>(pos, MakeMoveCode(E2, E4));
   RootBestMove = MakeMoveCode(E2, E4);
   EXPECT_NE(Report(0, -1, 0, 1).find(" pv e2e4\n"), std::string::npos);
+}
+
+// A colliding entry can hold a move that is plausible but illegal, like that of a pinned piece:
+// the line stops before it, and the position is still taken back to the root.
+TEST_F(PvReport, MoveIntoCheckEndsTheLine) {
+  for (bool mirrored : {false, true}) {
+    for (bool inHashTable : {false, true}) {
+      SCOPED_TRACE(std::string(mirrored ? "Black" : "White") + (inHashTable ? ", hash table" : ", PV table"));
+      const int flip = mirrored ? 56 : 0;
+      const std::string fen = "4k3/4n3/8/8/8/8/8/K6R w - - 0 1";
+      SetPosition(("fen " + (mirrored ? MirrorFen(fen) : fen)).c_str());
+      PlyState* root = pos->Current;
+      // The rook pins the knight, then the knight "moves": then a king move that is legal again.
+      StoreLine({MakeMoveCode(H1 ^ flip, E1 ^ flip), MakeMoveCode(E7 ^ flip, C6 ^ flip),
+                 MakeMoveCode(A1 ^ flip, B1 ^ flip)}, inHashTable);
+      RootBestMove = MakeMoveCode(H1 ^ flip, E1 ^ flip);
+      const std::string report = Report(0, -1, 0, 1);
+      EXPECT_NE(report.find(mirrored ? " pv h8e8\n" : " pv h1e1\n"), std::string::npos) << report;
+      EXPECT_EQ(pos->Current, root);
+    }
+  }
 }
 
 // The last legal move in generation order (a quiet one while there are any) that reaches a

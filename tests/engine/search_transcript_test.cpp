@@ -218,6 +218,76 @@ TEST(SearchTranscript, InfiniteEndsOnStop) {
   EXPECT_EQ(lines, std::vector<std::string>{"readyok"});
 }
 
+// "infinite" means until "stop": a search that ends by itself (here at its last depth, in a few
+// milliseconds, since the fifty-move rule makes every line a draw) holds its bestmove back.
+TEST(SearchTranscript, InfiniteSearchThatEndsByItselfWaitsForStop) {
+  const char* const fen = "4k3/8/8/8/8/8/8/R3K3 w - - 99 80";
+  for (const char* release : {"stop\n", "ucinewgame\n", "quit\n"}) {
+    SCOPED_TRACE(release);
+    Engine engine;
+    engine.Send(std::string("position fen ") + fen + "\ngo infinite\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.WaitFor("info depth 125", Long, &lines));
+    usleep(200000);
+    engine.Send("isready\n");
+    ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
+    EXPECT_EQ(Count(lines, "bestmove"), 0);
+    // Commands other than these four are dropped, as during any search.
+    engine.Send("position startpos\ngo depth 1\nisready\n");
+    lines.clear();
+    ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"readyok"});
+    engine.Send(release);
+    if (std::strcmp(release, "quit\n") == 0) {
+      EXPECT_EQ(engine.WaitExit(20000), 0);
+      EXPECT_EQ(Count(engine.All(), "bestmove"), 0);
+      continue;
+    }
+    lines.clear();
+    ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
+    ASSERT_EQ(lines.size(), 2u);  // the final report, then the move
+    EXPECT_NE(lines[0].find(" pv "), std::string::npos) << lines[0];
+    EXPECT_EQ(LegalMoves(fen).count(BestMoveOf(lines)), 1u) << BestMoveOf(lines);
+    // The game is the one it was (ucinewgame only ended the search); limits end searches again.
+    engine.Send("go depth 4\n");
+    lines.clear();
+    ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
+    EXPECT_EQ(LegalMoves(fen).count(BestMoveOf(lines)), 1u) << BestMoveOf(lines);
+  }
+}
+
+// A line longer than the input buffer that has not ended yet is no reason to stop polling: the
+// clock, the progress lines and the other commands go on, and the line is dropped whole.
+TEST(SearchTranscript, LongUnfinishedLineNeverFreezesTheSearch) {
+  const std::string partial(70000, 'x');
+  Engine engine;
+  engine.Send("position startpos\ngo movetime 2500\n");
+  ASSERT_TRUE(engine.WaitFor("info depth 2", Long));
+  engine.Send(partial);  // no newline yet
+  std::vector<std::string> lines;
+  ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines)) << "the search waited for the newline";
+  EXPECT_GE(Count(lines, "info time"), 2) << "progress lines stopped";
+  EXPECT_EQ(LegalMoves(StartFen).count(BestMoveOf(lines)), 1u);
+  // The line ends here: none of it, its end included, is a command.
+  engine.Send("stop\nisready\n");
+  lines.clear();
+  ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
+  EXPECT_EQ(lines, std::vector<std::string>{"readyok"});
+
+  // The same during analysis: "stop" at the end of the long line is part of it, not a command.
+  engine.Send("go infinite\n");
+  ASSERT_TRUE(engine.WaitFor("info depth 2", Long));
+  engine.Send(partial + "stop\n");
+  engine.Send("isready\n");
+  lines.clear();
+  ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
+  EXPECT_EQ(Count(lines, "bestmove"), 0);
+  engine.Send("stop\n");
+  lines.clear();
+  ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
+  EXPECT_EQ(LegalMoves(StartFen).count(BestMoveOf(lines)), 1u);
+}
+
 TEST(SearchTranscript, IsReadyIsAnsweredAndTheSearchGoesOn) {
   Engine engine;
   engine.Send("position startpos\ngo infinite\n");
@@ -309,6 +379,13 @@ TEST(SearchTranscript, NoLegalMovePrintsBestmoveNull) {
       ASSERT_TRUE(engine.WaitFor("bestmove", Long));
       engine.Send(std::string("position fen ") + c.Fen + "\n" + go);
       std::vector<std::string> lines;
+      if (std::strstr(go, "infinite")) {
+        // Analysis of a finished game still waits for "stop".
+        engine.Send("isready\n");
+        ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
+        EXPECT_EQ(Count(lines, "bestmove"), 0);
+        engine.Send("stop\n");
+      }
       ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
       EXPECT_EQ(lines.back(), "bestmove NULL");
       ASSERT_GE(lines.size(), 2u);

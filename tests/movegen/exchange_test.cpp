@@ -85,6 +85,11 @@ const ExchangeCase Cases[] = {
     {"own rook behind the enemy recapturer", "3R4/3r3k/8/8/8/8/2N5/K7 w - - 0 1", "c2d4", true},
     {"no rook behind the enemy recapturer", "8/3r3k/8/8/8/8/2N5/K7 w - - 0 1", "c2d4", false},
     {"enemy rook behind the moving rook", "7k/8/8/8/3R4/8/7K/3r4 w - - 0 1", "d4d5", false},
+    // A slider revealed by the enemy's x-ray and used at once is not found again by a later
+    // x-ray through the same line: the knight is lost for a rook, a queen and nothing more.
+    {"file battery revealed by an enemy rook counts once", "8/3Q4/1q1R4/3rk3/8/1N6/8/7K w - - 0 1", "b3d4", false},
+    {"diagonal battery revealed by an enemy bishop counts once", "8/6Q1/3q1B2/4b3/8/1N2k3/8/7K w - - 0 1", "b3d4", false},
+    {"revealed file battery that does win", "3Q4/3R4/1q1R4/3rk3/8/1N6/8/7K w - - 0 1", "b3d4", true},
     // The kings in the exchange.
     {"own king recaptures into a second rook", "k3r3/4r3/8/8/8/8/8/4K1N1 w - - 0 1", "g1e2", false},
     {"own king recaptures the last attacker", "k7/4r3/8/8/8/8/8/4K1N1 w - - 0 1", "g1e2", true},
