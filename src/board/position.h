@@ -55,6 +55,9 @@ struct PlyState {
 constexpr size_t MakeCopyBytes = offsetof(PlyState, Captured) + 1;
 constexpr size_t NullCopyBytes = offsetof(PlyState, BlackXrayBlockers) + sizeof(Bitboard);
 
+// Search threads at most; a Position's ThreadIndex is below this.
+constexpr int MaxSearchThreads = 4;
+
 // Capacity of a ply stack and key history: a long game line plus the deepest search line.
 constexpr int PlyStackSize = 3328;
 constexpr int MaxSearchHeight = 250;                       // Height is a byte; search lines stay below this

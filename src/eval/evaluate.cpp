@@ -11,16 +11,18 @@
 #include "eval/pawns.h"
 
 int16_t PositionalGain[4][16][64][64];
-EvalCacheSlot EvalCache[EvalCacheSlots];
+alignas(64) EvalCacheSlot EvalCache[MaxSearchThreads][EvalCacheSlots];
 
 void InitEvalTables() { InitKpkTables(); }
 
 void ClearPositionalGain() { std::memset(PositionalGain, 0, sizeof(PositionalGain)); }
 
 void ClearEvalCache() {
-  for (EvalCacheSlot& slot : EvalCache) {
-    slot.Word0.store(0, std::memory_order_relaxed);
-    slot.Word1.store(0, std::memory_order_relaxed);
+  for (auto& cache : EvalCache) {
+    for (EvalCacheSlot& slot : cache) {
+      slot.Word0.store(0, std::memory_order_relaxed);
+      slot.Word1.store(0, std::memory_order_relaxed);
+    }
   }
 }
 
@@ -213,7 +215,7 @@ template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move mov
   ply->MaterialFlags = flags;
 
   int cached;
-  if (ProbeEvalCache(ply->Key, &cached)) {
+  if (ProbeEvalCache(ply->Key, &cached, pos->ThreadIndex)) {
     ply->LazyCount = 0;
     AttackPrepass(pos);
     ply->StaticEval = cached;
@@ -229,7 +231,7 @@ template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move mov
     EvaluatePawnEnding<Us>(pos, material, multiplier, &pawns, pawnsValid);
     ply->LazyCount = 1;
     ply->PositionalEval = 0;
-    StoreEvalCache(ply->Key, ply->StaticEval);
+    StoreEvalCache(ply->Key, ply->StaticEval, pos->ThreadIndex);
     return;
   }
 
@@ -310,7 +312,7 @@ template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move mov
   ply->StaticEval = Us == White ? v : -v;
   ply->PositionalEval = v - material;
   ply->LazyCount = 0;
-  StoreEvalCache(ply->Key, ply->StaticEval);
+  StoreEvalCache(ply->Key, ply->StaticEval, pos->ThreadIndex);
   if (move != 0 && ply[-1].LazyCount == 0) UpdatePositionalGain<Them>(pos, ply, move);
 }
 

@@ -21,22 +21,24 @@ void InitEvalTables();
 extern int16_t PositionalGain[4][16][64][64];
 void ClearPositionalGain();
 
-// Evaluation cache shared by all threads without locks. Word0 holds the upper half of the
-// key's low word and the 16-bit evaluation, Word1 the key's high word; a torn slot can
-// only match when both key parts do.
+// Evaluation cache, one per search thread (a shared one has its lines bounce between the cores
+// that all write it), indexed by the Position's ThreadIndex. Word0 holds the upper half of the
+// key's low word and the 16-bit evaluation, Word1 the key's high word. Slots are atomic words,
+// since a split point's positions move between threads; a torn slot can only match when both
+// key parts do.
 constexpr int EvalCacheSlots = 32768;
 struct alignas(8) EvalCacheSlot {
   std::atomic<uint32_t> Word0;
   std::atomic<uint32_t> Word1;
 };
-extern EvalCacheSlot EvalCache[EvalCacheSlots];
+extern EvalCacheSlot EvalCache[MaxSearchThreads][EvalCacheSlots];
 
-inline EvalCacheSlot* EvalCacheSlotOf(HashKey key) {
-  return &EvalCache[uint32_t(key) & (EvalCacheSlots - 1)];
+inline EvalCacheSlot* EvalCacheSlotOf(HashKey key, uint64_t thread = 0) {
+  return &EvalCache[thread][uint32_t(key) & (EvalCacheSlots - 1)];
 }
 
-inline bool ProbeEvalCache(HashKey key, int* value) {
-  const EvalCacheSlot* slot = EvalCacheSlotOf(key);
+inline bool ProbeEvalCache(HashKey key, int* value, uint64_t thread = 0) {
+  const EvalCacheSlot* slot = EvalCacheSlotOf(key, thread);
   const uint32_t word0 = slot->Word0.load(std::memory_order_relaxed);
   const uint32_t word1 = slot->Word1.load(std::memory_order_relaxed);
   if (((word0 ^ uint32_t(key)) & 0xFFFF0000u) != 0 || word1 != uint32_t(key >> 32)) return false;
@@ -44,10 +46,10 @@ inline bool ProbeEvalCache(HashKey key, int* value) {
   return true;
 }
 
-inline void StoreEvalCache(HashKey key, int value) {
+inline void StoreEvalCache(HashKey key, int value, uint64_t thread = 0) {
   // A value outside 16 bits would come back wrong; such a position is simply not cached.
   if (value != int16_t(value)) return;
-  EvalCacheSlot* slot = EvalCacheSlotOf(key);
+  EvalCacheSlot* slot = EvalCacheSlotOf(key, thread);
   slot->Word0.store((uint32_t(key) & 0xFFFF0000u) | (uint32_t(value) & 0xFFFFu),
                     std::memory_order_relaxed);
   slot->Word1.store(uint32_t(key >> 32), std::memory_order_relaxed);

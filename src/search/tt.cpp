@@ -99,6 +99,8 @@ inline void LoadBucket(uint64_t* words, HashEntry* slots) {
 // Marks a slot as used by this search. Only the word holding Age changes, and only if the
 // slot still holds what was read.
 void Refresh(uint64_t* words, const HashEntry& read) {
+  // Already current: no locked instruction, and the line is not taken from other cores.
+  if (read.Age == CurrentAge()) return;
   HashEntry fresh = read;
   fresh.Age = CurrentAge();
   uint64_t expected, desired;

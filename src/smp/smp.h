@@ -15,7 +15,7 @@ constexpr int SplitPv = 1;
 constexpr int SplitAll = 2;
 constexpr int SplitCut = 3;
 
-constexpr int MaxThreads = 4;        // the main thread and up to three workers
+constexpr int MaxThreads = MaxSearchThreads;  // the main thread and up to three workers
 constexpr int PoolSize = 8;          // pool Positions per thread
 constexpr int SplitPointCount = 16;
 constexpr int PickerExhausted = 17;  // a picker stage that hands out nothing more

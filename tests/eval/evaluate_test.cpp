@@ -291,10 +291,19 @@ TEST(EvalCache, RoundTripAndSlotLayout) {
   const int positional = ply->PositionalEval;
   EXPECT_EQ(ply->LazyCount, 0);
 
-  const EvalCacheSlot* slot = &EvalCache[uint32_t(ply->Key) & 0x7FFF];
+  const EvalCacheSlot* slot = &EvalCache[0][uint32_t(ply->Key) & 0x7FFF];
   EXPECT_EQ(slot->Word0.load() >> 16, uint32_t(ply->Key) >> 16);
   EXPECT_EQ(int16_t(slot->Word0.load() & 0xFFFF), first);
   EXPECT_EQ(slot->Word1.load(), uint32_t(ply->Key >> 32));
+  // Each search thread has a cache of its own: thread 2 writes only the third.
+  ClearEvalCache();
+  pos->ThreadIndex = 2;
+  Evaluate(pos, -WidestWindow, WidestWindow, 0);
+  pos->ThreadIndex = 0;
+  for (int thread = 0; thread < MaxSearchThreads; ++thread)
+    EXPECT_EQ(EvalCache[thread][uint32_t(ply->Key) & 0x7FFF].Word1.load(), thread == 2 ? uint32_t(ply->Key >> 32) : 0u)
+        << thread;
+  Evaluate(pos, -WidestWindow, WidestWindow, 0);
 
   // The second call is served by the cache, attack records included.
   Scramble(ply);
