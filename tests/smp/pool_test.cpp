@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "smp_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -247,6 +248,127 @@ TEST_F(Pool, TheLastParticipantOutStoresTheNodesBound) {
       EXPECT_EQ(bool(e.BoundFlags & HashCutUpper), c.Kind == SplitCut);
     }
     ReleaseAll();
+  }
+}
+
+// The moves a participant will draw from the split point's picker, in order, with the stage and
+// the count of the stage's entries handed out that the loop sees for each.
+struct HandedOut {
+  Move M;
+  int Stage;
+  int Index;
+};
+std::vector<HandedOut> DrawOrder(Position* pos, const MovePicker& shared) {
+  MovePicker copy = shared;
+  std::vector<HandedOut> order;
+  for (;;) {
+    const MoveListEntry entry = pos->WhiteToMove ? NextMove<White>(pos, &copy) : NextMove<Black>(pos, &copy);
+    if (entry == 0) return order;
+    order.push_back({MoveOf(entry), copy.PickerStage, copy.ListIndex});
+  }
+}
+
+// The position after a move, and whether it is legal and gives check.
+struct Child {
+  HashKey Key;
+  bool Legal, Check;
+};
+Child ChildOf(Position* pos, Move m) {
+  const bool white = pos->WhiteToMove != 0;
+  const bool legal = white ? MakeAndEvaluate<White>(pos, m, -WidestWindow, WidestWindow)
+                           : MakeAndEvaluate<Black>(pos, m, -WidestWindow, WidestWindow);
+  if (!legal) return {0, false, false};
+  const Child c{pos->Current->Key, true, white ? Checkers<White>(pos->Current) != 0 : Checkers<Black>(pos->Current) != 0};
+  if (white) UndoMove<White>(pos, m);
+  else UndoMove<Black>(pos, m);
+  return c;
+}
+
+int FloorLog2(int x) {
+  int n = -1;
+  for (; x > 0; x >>= 1) ++n;
+  return n;
+}
+
+// At a zero-window split a late quiet move is searched first at a reduced depth: at an all
+// node r = log2(k + 2) + 2 for the k-th quiet entry handed out, at a cut node log2(k + 5) + 4,
+// never below 8 half plies; the 14th quiet move at depth 20 goes to 14, the 3rd at a cut node
+// of depth 16 to 9. A check is never reduced and goes one half ply deeper than a plain move.
+// Against a beta far above the position every reduced search fails low, so the depth each
+// child stored is the depth it was searched at.
+TEST_F(Pool, ZeroWindowSplitsReduceLateQuietMovesByTheirRankAndChecksNot) {
+  const std::string fen = "rnbqkbnr/ppp2ppp/8/3pp3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3";  // Bb5+ is a quiet check
+  struct Case {
+    int Kind, Depth, Offset, Base;
+  };
+  for (const Case& c : {Case{SplitAll, 20, 2, 2}, Case{SplitCut, 16, 5, 4}}) {
+    for (bool mirrored : {false, true}) {
+      SCOPED_TRACE(std::string(c.Kind == SplitAll ? "all" : "cut") + (mirrored ? ", Black" : ", White"));
+      Position* root = PrepareRoot("fen " + (mirrored ? MirrorFen(fen) : fen));
+      ClearHash();
+      ResetHistory();
+      SearchThreads.store(2);
+      const int beta = root->Current->StaticEval + 600;
+      SplitPoint* sp = MakeSplitPoint(root, c.Kind, beta, beta, c.Depth);
+      const std::vector<HandedOut> order = DrawOrder(root, sp->SharedPicker);
+      Position* p = Draft(root, sp, 1);
+      SearchAtSplitPoint(p);
+      ASSERT_EQ(sp->Cutoff.load(), 0);
+      int checked = 0, reduced = 0, examples = 0;
+      for (const HandedOut& h : order) {
+        const Child child = ChildOf(root, h.M);
+        if (!child.Legal) continue;
+        int expected = c.Depth - 2;
+        if (child.Check) {
+          expected = c.Depth - 1;
+          ++checked;
+        } else if (h.Stage == StageQuiet) {
+          expected = std::max(c.Depth - (FloorLog2(h.Index + c.Offset) + c.Base), 8);
+          ++reduced;
+          if ((c.Kind == SplitAll && h.Index == 14) || (c.Kind == SplitCut && h.Index == 3)) {
+            EXPECT_EQ(expected, c.Kind == SplitAll ? 14 : 9);
+            ++examples;
+          }
+        }
+        EXPECT_EQ(SlotOf(child.Key).LowerDepth, expected) << MoveToText(h.M) << ", entry " << h.Index;
+      }
+      EXPECT_GE(checked, 1);
+      EXPECT_GE(reduced, 14);
+      EXPECT_EQ(examples, 1);
+      ReleaseAll();
+    }
+  }
+}
+
+// A quiet move that fails low costs it History only while the node's static value is above the
+// split point's alpha - 50. The penalty at the split depth leaves a value no deeper update makes.
+TEST_F(Pool, FailedQuietMovesArePenalisedOnlyWithinFiftyOfAlpha) {
+  const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 9";
+  constexpr int Depth = 12;
+  const uint16_t penalised = uint16_t(HistoryInitial - ((HistoryInitial * Depth) >> 8));
+  for (int kind : {SplitAll, SplitCut, SplitPv}) {
+    for (bool mirrored : {false, true}) {
+      for (int margin : {49, 50}) {
+        SCOPED_TRACE(std::to_string(kind) + (mirrored ? ", Black" : ", White") + ", margin " + std::to_string(margin));
+        Position* root = PrepareRoot("fen " + (mirrored ? MirrorFen(fen) : fen));
+        ClearHash();
+        ResetHistory();
+        SearchThreads.store(2);
+        const int eval = root->Current->StaticEval;
+        // A zero-window split searches against Beta, far out of reach; alpha alone decides.
+        SplitPoint* sp = MakeSplitPoint(root, kind, eval + margin, eval + 2000, Depth);
+        const std::vector<HandedOut> order = DrawOrder(root, sp->SharedPicker);
+        Position* p = Draft(root, sp, 1);
+        SearchAtSplitPoint(p);
+        ASSERT_EQ(sp->Cutoff.load(), 0);
+        int hit = 0;
+        for (const HandedOut& h : order)
+          if (root->Board[MoveTo(h.M)] == Empty && (h.M & 0x6000) == 0) hit += *HistorySlot(p, h.M) == penalised;
+        if (margin == 49) EXPECT_GT(hit, 0);
+        else EXPECT_EQ(hit, 0);
+        ReleaseAll();
+      }
+    }
   }
 }
 
