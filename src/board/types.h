@@ -89,11 +89,16 @@ enum MoveKind : int {
 
 constexpr uint32_t CheckFlag = 0x8000;
 constexpr uint32_t MoveMask = 0x7fff;
+// Bits 12-14 hold the kind; bits 13-14 are set only for en passant and the promotions.
+constexpr uint32_t MoveKindBits = 0x7000;
+constexpr uint32_t SpecialKindBits = 0x6000;
+constexpr uint32_t UnusedKindBits = 0x2000;  // kind 2: an ordinary move in another form
+constexpr uint32_t SquareBits = 0x0FFF;      // from- and to-square
 
 constexpr Square MoveTo(uint32_t m) { return m & 63; }
 constexpr Square MoveFrom(uint32_t m) { return (m >> 6) & 63; }
 constexpr int MoveKindOf(uint32_t m) { return (m >> 12) & 7; }
-constexpr bool IsPromotion(uint32_t m) { return (m & 0x7000) >= 0x4000; }
+constexpr bool IsPromotion(uint32_t m) { return (m & MoveKindBits) >= (KindPromoteKnight << 12); }
 constexpr Move MakeMoveCode(Square from, Square to, int kind = KindOrdinary) {
   return Move((kind << 12) | (from << 6) | to);
 }

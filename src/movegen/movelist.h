@@ -8,10 +8,32 @@
 // Entries are (SortKey << 16) | move, compared as unsigned numbers; a zero entry ends a list.
 constexpr int MaxMoves = 512;  // validated positions with many promoted pieces can exceed 256 pseudo-legal moves
 
+// Entry bits 20-21 of a capture: 2 the victim outweighs the mover, 1 an even trade.
+constexpr MoveListEntry CaptureClassBits = 0x00300000u;
+
+// Neither a capture nor en passant nor a promotion.
+constexpr bool IsQuietMove(bool captured, Move move) { return !captured && (move & SpecialKindBits) == 0; }
+
 constexpr uint32_t SortKeyOf(MoveListEntry e) { return e >> 16; }
 constexpr Move MoveOf(MoveListEntry e) { return Move(e & MoveMask); }
 constexpr MoveListEntry MakeEntry(uint32_t sortKey, Square from, Square to, int kind = KindOrdinary) {
   return (sortKey << 16) | (uint32_t(kind) << 12) | (uint32_t(from) << 6) | uint32_t(to);
+}
+
+// The selection step: moves the greatest entry of the zero-terminated list from at on to *at
+// and returns it; 0 when the list is used up.
+inline MoveListEntry SelectBest(MoveListEntry* at) {
+  MoveListEntry held = *at;
+  if (held == 0) return 0;
+  for (MoveListEntry* p = at + 1; *p; ++p) {
+    if (*p > held) {
+      const MoveListEntry t = *p;
+      *p = held;
+      held = t;
+    }
+  }
+  *at = held;
+  return held;
 }
 
 // Entry templates: [mover row * 16 + code of the piece on the to-square], row = own code - 1

@@ -10,23 +10,10 @@
 
 namespace {
 
-constexpr uint32_t CaptureClassBits = 0x300000;  // entry bits 20-21: victim worth at least the mover
-
-// Hands out the largest entry left in the list, or 0 when the list is used up. Each larger entry
-// met on the way swaps places with the one held, so the slot at ListIndex is the one consumed.
+// Hands out the largest entry left in the list, or 0 when the list is used up.
 inline MoveListEntry SelectBest(MovePicker* picker) {
-  MoveListEntry* list = picker->Moves;
-  int i = picker->ListIndex;
-  MoveListEntry best = list[i];
-  if (best == 0) return 0;
-  picker->ListIndex = i + 1;
-  for (MoveListEntry* p = list + i + 1; *p; ++p) {
-    if (*p > best) {
-      MoveListEntry held = best;
-      best = *p;
-      *p = held;
-    }
-  }
+  const MoveListEntry best = ::SelectBest(picker->Moves + picker->ListIndex);
+  if (best != 0) picker->ListIndex += 1;
   return best;
 }
 
@@ -40,7 +27,7 @@ inline MoveListEntry NextInOrder(MoveListEntry* list, int32_t* index) {
 
 // Killers are quiet moves or castlings. Any other kind (a push promotion, en passant) would come
 // again from the capture list, and kind 2 again from the quiet list in its plain form.
-inline bool IsQuietKiller(uint32_t killer) { return killer != 0 && (killer & 0x6000) == 0; }
+inline bool IsQuietKiller(uint32_t killer) { return killer != 0 && (killer & SpecialKindBits) == 0; }
 
 }  // namespace
 
@@ -48,7 +35,7 @@ template <Side Us> MoveListEntry NextMove(Position* pos, MovePicker* picker) {
   constexpr Side Them = Opponent(Us);
   uint32_t hashMove = uint32_t(picker->HashMove) & MoveMask;
   // Kind 2 is an ordinary move: in its plain form it is recognised again in the lists.
-  if ((hashMove & 0x7000) == 0x2000) hashMove &= 0x0FFF;
+  if ((hashMove & MoveKindBits) == UnusedKindBits) hashMove &= SquareBits;
   MoveListEntry e;
 
   switch (picker->PickerStage) {

@@ -31,7 +31,7 @@ template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
   int best = std::min(eval, beta - 1);
 
   // Null move, verified by quiescence; never without pieces, where zugzwang is common.
-  const bool hasPieces = SideHasPieces<Us>(ply);
+  const bool hasPieces = HasPieces<Us>(ply);
   if (eval >= beta && hasPieces) {
     MakeNullMove(pos);
     const int v = -QSearch<Them>(pos, 1 - beta, 0);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 
 #include "board/tables.h"
@@ -12,8 +11,7 @@
 #include "movegen/generators.h"
 #include "movegen/history.h"
 #include "movegen/picker.h"
-#include "search/nodes.h"
-#include "search/tt.h"
+#include "search/search.h"
 #include "smp/smp.h"
 
 namespace nodes {
@@ -21,41 +19,13 @@ namespace nodes {
 // Deepest remaining depth handed to a child. Extensions can push a line past the root's 250; the
 // cap keeps every stored depth inside the table's depth byte (256 would read back as "no bound").
 constexpr int MaxNodeDepth = 250;
-// Best score of a PV node before any move was searched: below every real score.
-constexpr int NoScore = -32750;
 
 inline int ClampDepth(int depth) { return depth > MaxNodeDepth ? MaxNodeDepth : depth; }
-
-inline bool Stopped(const Position* pos) { return pos->StopFlag.load(std::memory_order_relaxed) != 0; }
-
-inline int FloorLog2(int x) { return int(std::bit_width(unsigned(x))) - 1; }
-
-// The side to move has a knight, bishop, rook or queen.
-template <Side Us> inline bool HasPieces(const PlyState* ply) {
-  return (ply->MaterialFlags & (Us == White ? WhiteHasPieces : BlackHasPieces)) != 0;
-}
 
 // The side to move's own previous move (0 at the first search ply or after a null move).
 inline Move PreviousOwnMove(const Position* pos) {
   return pos->Current > pos->PlyStack ? (pos->Current - 1)->MoveMade : Move(0);
 }
-
-// The move takes the piece straight back to where it stood before the previous own move.
-inline bool IsReversal(const Position* pos, Move previous, Move move) {
-  return MoveFrom(move) == MoveTo(previous) && MoveTo(move) == MoveFrom(previous) &&
-         pos->Board[MoveTo(move)] == Empty;
-}
-
-// After the move to `to` is made: the relative rank of an own pawn standing there with no enemy
-// pawn ahead of it on its own or the adjacent files; -1 when there is no such pawn.
-template <Side Us> inline int PassedPawnRank(const Position* pos, Square to) {
-  if (pos->Board[to] != PieceOf(Us, Pawn)) return -1;
-  if (PassedSpan<Us>()[to] & Pieces<Opponent(Us)>(pos, Pawn)) return -1;
-  return RelativeRank(Us, RankOf(to));
-}
-
-// Neither a capture nor en passant nor a promotion.
-inline bool IsQuiet(bool captured, Move move) { return !captured && (move & 0x6000) == 0; }
 
 // A quiet move refuted the node: history bonus and a new killer.
 inline void RewardQuietCutoff(Position* pos, Move move, int depth) {

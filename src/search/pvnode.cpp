@@ -3,16 +3,6 @@
 
 using namespace nodes;
 
-namespace {
-
-// Zero-window test of a non-first move: does it beat alpha? (Them to move, bound -alpha.)
-template <Side Them> inline int ZeroWindowChild(Position* pos, int bound, int depth, bool inCheck) {
-  if (depth > 7) return inCheck ? CutNodeCheck<Them>(pos, bound, depth) : CutNode<Them>(pos, bound, depth);
-  return inCheck ? LowDepthCheck<Them>(pos, bound, depth) : LowDepth<Them>(pos, bound, depth);
-}
-
-}  // namespace
-
 template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, bool inCheck) {
   constexpr Side Them = Opponent(Us);
 
@@ -144,9 +134,9 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
 
     const int passedRank = PassedPawnRank<Us>(pos, MoveTo(m));
     int e = 0;
-    if (passedRank >= 5)
+    if (passedRank >= AdvancedPassedRank)
       e = 2;
-    else if (captured || givesCheck || (inCheck && PhaseOf(child->MaterialCode) >= 18) || passedRank >= 3)
+    else if (captured || givesCheck || (inCheck && PhaseOf(child->MaterialCode) >= 18) || passedRank >= MiddlePassedRank)
       e = 1;
     const bool isHash = m == hashMove;
     if (isHash)
@@ -159,13 +149,14 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
     if (isHash || d <= 1) {
       v = -PvNode<Them>(pos, -beta, -alpha, d, givesCheck);
     } else {
-      v = -ZeroWindowChild<Them>(pos, -alpha, d, givesCheck);
+      // Zero-window test of a later move: does it beat alpha?
+      v = -ZeroWindowSearch<Them, true>(pos, -alpha, d, givesCheck);
       if (v > alpha && !Stopped(pos)) v = -PvNode<Them>(pos, -beta, -alpha, d, givesCheck);
     }
     UndoMove<Us>(pos, m);
     if (Stopped(pos)) return 0;
 
-    const bool quiet = IsQuiet(captured, m);
+    const bool quiet = IsQuietMove(captured, m);
     if (v <= alpha && quiet && eval > alpha - 50) HistoryPenaltyMove(pos, m, depth);
     if (v > best) {
       best = v;

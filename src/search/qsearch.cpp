@@ -93,7 +93,7 @@ template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
   MarkHashMove(list, end, hashMove, 0xFFFF0000u);
   const Bitboard discoverers = XrayBlockers<Us>(ply);
   for (MoveListEntry* at = list; at < end; ++at) {
-    const MoveListEntry entry = SelectBest(at, end);
+    const MoveListEntry entry = SelectBest(at);
     const Move move = MoveOf(entry);
     // Captures of a cheaper piece must survive the exchange, unless they uncover a check.
     if (!(entry & CaptureClassBits) && move != hashMove && !(discoverers & Bit(MoveFrom(move))) &&
@@ -161,11 +161,11 @@ template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth) {
   MarkHashMove(list, end, hashMove, 0xFFF00000u);
   // A forced reply costs no quiescence depth.
   const int childQdepth = end - list >= 2 ? qdepth - 1 : qdepth;
-  const bool hasPieces = SideHasPieces<Us>(ply);
+  const bool hasPieces = HasPieces<Us>(ply);
   const int16_t(*gain)[64][64] = PositionalGain[pos->ThreadIndex];
   bool pruned = false;
   for (MoveListEntry* at = list; at < end; ++at) {
-    const MoveListEntry entry = SelectBest(at, end);
+    const MoveListEntry entry = SelectBest(at);
     const Move move = MoveOf(entry);
     const Square from = MoveFrom(move), to = MoveTo(move);
     if (move != hashMove && beta > -MateBound) {
@@ -247,7 +247,7 @@ template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth)
   // selection has already consumed.
   int deferred = 0;
   for (MoveListEntry* at = list; at < end; ++at) {
-    const MoveListEntry entry = SelectBest(at, end);
+    const MoveListEntry entry = SelectBest(at);
     const Move move = MoveOf(entry);
     if (!(entry & CaptureClassBits) && move != hashMove && !ExchangeIsSafe<Us>(pos, move)) {
       list[deferred++] = entry;
@@ -340,7 +340,7 @@ template <Side Us> int PvQSearchCheck(Position* pos, int alpha, int beta, int qd
   const int childQdepth = end - list >= 2 ? qdepth - 1 : qdepth;
   Move bestMove = 0;
   for (MoveListEntry* at = list; at < end; ++at) {
-    const Move move = MoveOf(SelectBest(at, end));
+    const Move move = MoveOf(SelectBest(at));
     int v;
     if (!PvChild<Us>(pos, move, alpha, beta, childQdepth, &v)) continue;
     if (Stopped(pos)) return 0;

@@ -10,7 +10,7 @@
 #include "eval/evaluate.h"
 #include "movegen/generators.h"
 #include "movegen/picker.h"
-#include "search/nodes.h"
+#include "search/search.h"
 #include "search/tt.h"
 
 MoveListEntry RootMoveList[FullMoveListSize];
@@ -26,7 +26,6 @@ bool EasyMove = false;
 
 namespace {
 
-constexpr int NothingSearched = -32750;  // below every real score
 
 int64_t Elapsed() { return TickMicroseconds() - SearchStartTime; }
 
@@ -59,7 +58,7 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
   if (alpha < -MateScore) alpha = -MateScore;
   if (SearchReports) Print("info depth %d\n", depth / 2);
   for (MoveListEntry* e = RootMoveList; *e; ++e) *e &= MoveMask;
-  int best = NothingSearched;
+  int best = NoScore;
   const int alpha0 = alpha;
 
   for (int i = 0; RootMoveList[i]; ++i) {
@@ -72,12 +71,12 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
       Print("info currmove %s currmovenumber %d\n", MoveToText(move), i + 1);
 
     int v;
-    if (best == NothingSearched || depth <= 2) {
+    if (best == NoScore || depth <= 2) {
       v = -PvNode<Them>(pos, -beta, -alpha, d, childInCheck);
     } else {
       bool fullWindow = false;  // the probes below all beat alpha: straight to the open window
       if (d <= 7) {
-        v = childInCheck ? -LowDepthCheck<Them>(pos, -alpha, d) : -LowDepth<Them>(pos, -alpha, d);
+        v = -ZeroWindowSearch<Them, true>(pos, -alpha, d, childInCheck);
       } else {
         bool refuted = true;
         if (NoClockMode && d >= 16) {
@@ -90,7 +89,7 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
           }
         }
         if (refuted) {
-          v = childInCheck ? -CutNodeCheck<Them>(pos, -alpha, d) : -CutNode<Them>(pos, -alpha, d);
+          v = -ZeroWindowSearch<Them, true>(pos, -alpha, d, childInCheck);
         } else {
           fullWindow = true;
           v = alpha + 1;

@@ -9,16 +9,9 @@ namespace {
 // search with one move left out.
 enum NodeKind { KindCut, KindAll, KindExclusion };
 
-// The zero-window child of kind K, Us to move, at the given depth: quiescence, low depth, or the
-// full node of that kind, in its in-check form when Us is in check.
+// The zero-window child of kind K, Us to move, its depth capped for the table.
 template <Side Us, NodeKind K> inline int SearchChild(Position* pos, int beta, int depth, bool inCheck) {
-  depth = ClampDepth(depth);
-  if (depth <= 1) return inCheck ? QSearchCheck<Us>(pos, beta, 0) : QSearch<Us>(pos, beta, 0);
-  if (depth <= 7) return inCheck ? LowDepthCheck<Us>(pos, beta, depth) : LowDepth<Us>(pos, beta, depth);
-  if constexpr (K == KindCut)
-    return inCheck ? CutNodeCheck<Us>(pos, beta, depth) : CutNode<Us>(pos, beta, depth);
-  else
-    return inCheck ? AllNodeCheck<Us>(pos, beta, depth) : AllNode<Us>(pos, beta, depth);
+  return ZeroWindowSearch<Us, K == KindCut>(pos, beta, ClampDepth(depth), inCheck);
 }
 
 template <NodeKind K>
@@ -195,7 +188,7 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
 
     int e = 0;
     const int passedRank = PassedPawnRank<Us>(pos, to);
-    if (passedRank >= 5 || (Cut && isHash && passedRank >= 3)) e = 1;
+    if (passedRank >= AdvancedPassedRank || (Cut && isHash && passedRank >= MiddlePassedRank)) e = 1;
     if constexpr (Cut) {
       if (isHash) {
         // (After a null move Captured is a stale copy: there was no capture to answer.)
@@ -228,7 +221,7 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
     if (Stopped(pos)) return 0;
     n += 1;
 
-    const bool quiet = IsQuiet(captured, m);
+    const bool quiet = IsQuietMove(captured, m);
     if (v >= beta) {
       if (quiet) RewardQuietCutoff(pos, m, depth);
       StoreFailHigh<K>(pos, key, m, depth, v);

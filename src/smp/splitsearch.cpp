@@ -2,32 +2,13 @@
 // shared picker under the split lock, searches it on its own copy of the node, and reports
 // improvements, the cutoff and the final bound to the split point.
 #include <algorithm>
-#include <bit>
 
 #include "board/tables.h"
 #include "movegen/history.h"
-#include "search/nodes.h"
-#include "search/tt.h"
+#include "search/search.h"
 #include "smp/smp.h"
 
 namespace {
-
-inline bool Stopped(const Position* p) { return p->StopFlag.load(std::memory_order_relaxed) != 0; }
-
-inline int FloorLog2(int x) { return int(std::bit_width(unsigned(x))) - 1; }
-
-// Neither a capture nor en passant nor a promotion.
-inline bool IsQuietMove(bool captured, Move m) { return !captured && (m & 0x6000) == 0; }
-
-// After the move to `to` is made: the relative rank of an own pawn standing there with no enemy
-// pawn ahead of it on its own or the adjacent files; -1 when there is no such pawn.
-template <Side Us> inline int PassedRankAt(const Position* p, Square to) {
-  if (p->Board[to] != PieceOf(Us, Pawn)) return -1;
-  if (PassedSpan<Us>()[to] & Pieces<Opponent(Us)>(p, Pawn)) return -1;
-  return RelativeRank(Us, RankOf(to));
-}
-constexpr int AdvancedPassedRank = 5;  // 6th rank or beyond
-constexpr int MiddlePassedRank = 3;    // 4th or 5th rank
 
 // Takes the split lock for the next move; false (lock released) once another participant cut off.
 inline bool LockUnlessCutoff(SplitPoint* sp) {
@@ -79,7 +60,7 @@ template <Side Us, int Kind> void SplitSearchZeroWindow(Position* p) {
       if (Checkers<Us>(next) != 0) {
         v = child(1 - beta, depth - 1, true);
       } else {
-        const int e = PassedRankAt<Us>(p, MoveTo(m)) >= AdvancedPassedRank ? 1 : 0;
+        const int e = PassedPawnRank<Us>(p, MoveTo(m)) >= AdvancedPassedRank ? 1 : 0;
         bool full = true;
         if (stage == StageQuiet && e == 0) {
           const int r = FloorLog2(handedOut + LmrOffset) + LmrBase;
@@ -123,7 +104,7 @@ template <Side Us> void SplitSearchPv(Position* p) {
       PlyState* next = p->Current;
       const bool captured = next->Captured != 0;
       const bool givesCheck = Checkers<Us>(next) != 0;
-      const int passed = PassedRankAt<Us>(p, MoveTo(m));
+      const int passed = PassedPawnRank<Us>(p, MoveTo(m));
       const int e = passed >= AdvancedPassedRank                         ? 2
                     : captured || givesCheck || passed >= MiddlePassedRank ? 1
                                                                            : 0;
@@ -196,7 +177,7 @@ void SearchAtSplitPoint(Position* p) {
       const Move best = Move(sp->BestMove);
       if (best != 0) {
         StoreExact(p, best, sp->Depth, sp->Value);
-        if (p->Board[MoveTo(best)] == Empty && (best & 0x6000) == 0) HistoryReward(best, p, sp);
+        if (IsQuietMove(p->Board[MoveTo(best)] != Empty, best)) HistoryReward(best, p, sp);
       } else {
         StoreUpper(key, sp->Depth, sp->Value);
       }
@@ -220,7 +201,7 @@ void SplitCutoff(SplitPoint* sp, Position* p, Move m) {
   sp->Value = sp->Beta;
   sp->SplitLock.Unlock();
 
-  if (p->Board[MoveTo(m)] == Empty && (m & 0x6000) == 0) HistoryReward(m, p, sp);
+  if (IsQuietMove(p->Board[MoveTo(m)] != Empty, m)) HistoryReward(m, p, sp);
   if (sp->SplitKind == SplitAll) StoreAllLower(p, m, sp->Depth, sp->Beta);
   else StoreLower(p->Current->Key, m, sp->Depth, sp->Beta);
 
