@@ -87,6 +87,9 @@ inline Bitboard QueenAttacksOf(const Position* pos, Square s) {
   return RookAttacksOf(pos, s) | BishopAttacksOf(pos, s);
 }
 
+// The square s is next to square or is square itself.
+inline bool OnOrNextTo(Square square, Square s) { return ((KingAttacks[square] | Bit(square)) >> s) & 1; }
+
 template <Side S> inline const Bitboard* PawnAttacks() {
   if constexpr (S == White) return PawnAttacksWhite; else return PawnAttacksBlack;
 }

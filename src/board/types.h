@@ -54,6 +54,20 @@ constexpr int RelativeRank(Side s, int rank) { return s == White ? rank : 7 - ra
 constexpr Square RelativeSquare(Side s, Square sq) { return s == White ? sq : sq ^ 56; }
 
 constexpr Bitboard DarkSquares = 0xaa55aa55aa55aa55ULL;
+constexpr Bitboard FileABits = 0x0101010101010101ULL;
+constexpr Bitboard FileBits(int file) { return FileABits << file; }
+constexpr Bitboard RankBits(int rank) { return Bitboard{0xff} << (8 * rank); }
+// King steps between two squares.
+constexpr int Distance(Square a, Square b) {
+  const int df = FileOf(a) > FileOf(b) ? FileOf(a) - FileOf(b) : FileOf(b) - FileOf(a);
+  const int dr = RankOf(a) > RankOf(b) ? RankOf(a) - RankOf(b) : RankOf(b) - RankOf(a);
+  return df > dr ? df : dr;
+}
+// Squares attacked by a set of pawns of side S.
+template <Side S> constexpr Bitboard PawnAttackSet(Bitboard pawns) {
+  if constexpr (S == White) return ((pawns & ~FileBits(0)) << 7) | ((pawns & ~FileBits(7)) << 9);
+  else return ((pawns & ~FileBits(7)) >> 7) | ((pawns & ~FileBits(0)) >> 9);
+}
 constexpr bool IsDarkSquare(Square s) { return (DarkSquares >> s) & 1; }
 
 // Squares by name, for tables and tests.
@@ -93,7 +107,7 @@ constexpr uint32_t MoveMask = 0x7fff;
 constexpr uint32_t MoveKindBits = 0x7000;
 constexpr uint32_t SpecialKindBits = 0x6000;
 constexpr uint32_t UnusedKindBits = 0x2000;  // kind 2: an ordinary move in another form
-constexpr uint32_t SquareBits = 0x0FFF;      // from- and to-square
+constexpr uint32_t MoveSquareBits = 0x0FFF;  // from- and to-square
 
 constexpr Square MoveTo(uint32_t m) { return m & 63; }
 constexpr Square MoveFrom(uint32_t m) { return (m >> 6) & 63; }

@@ -11,9 +11,6 @@
 
 namespace evalterms {
 
-constexpr Bitboard FileABits = 0x0101010101010101ULL;
-constexpr Bitboard FileBits(int f) { return FileABits << f; }
-constexpr Bitboard RankBits(int r) { return Bitboard{0xff} << (8 * r); }
 constexpr Bitboard LightSquares = ~DarkSquares;
 
 struct MaskTables {
@@ -146,11 +143,6 @@ constexpr int32_t PassedQueenEnding[8] = {0, 0, 0, Pack(5, 5), Pack(10, 10), Pac
 // A term of side Us, turned into White's view.
 template <Side Us> constexpr int32_t ForSide(int32_t packed) { return Us == White ? packed : -packed; }
 
-template <Side Us> constexpr Bitboard PawnAttacksOf(Bitboard pawns) {
-  constexpr Bitboard FileA = FileABits, FileH = FileABits << 7;
-  if constexpr (Us == White) return ((pawns & ~FileA) << 7) | ((pawns & ~FileH) << 9);
-  else return ((pawns & ~FileH) >> 7) | ((pawns & ~FileA) >> 9);
-}
 template <Side Us> constexpr Bitboard PushForward(Bitboard b) {
   if constexpr (Us == White) return b << 8; else return b >> 8;
 }
@@ -166,11 +158,6 @@ template <Side Us> inline Square Rearmost(Bitboard b) {
 }
 template <Side Us> constexpr int RankFrom(Square s) { return RelativeRank(Us, RankOf(s)); }
 template <Side Us> constexpr Bitboard RelativeRankBits(int r) { return RankBits(RelativeRank(Us, r)); }
-
-inline int Distance(Square a, Square b) {
-  const int df = std::abs(FileOf(a) - FileOf(b)), dr = std::abs(RankOf(a) - RankOf(b));
-  return df > dr ? df : dr;
-}
 
 // Adds a term; the Trace forms also book it under its name and side.
 template <Side S, bool Trace>

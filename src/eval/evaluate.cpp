@@ -28,34 +28,17 @@ void ClearEvalCache() {
 
 namespace {
 
-constexpr Bitboard FileA = 0x0101010101010101ULL;
-constexpr Bitboard FileH = FileA << 7;
-
-inline int Distance(Square a, Square b) {
-  return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
-
 inline int Blend(int32_t packed, int phase) {
   return (Middlegame(packed) * phase + Endgame(packed) * (32 - phase)) / 32;
-}
-
-// The square and the ones next to it.
-inline bool OnOrNextTo(Square corner, Square s) {
-  return ((KingAttacks[corner] | Bit(corner)) >> s) & 1;
-}
-
-template <Side Us> inline Bitboard PawnAttackSet(Bitboard pawns) {
-  if constexpr (Us == White) return ((pawns & ~FileA) << 7) | ((pawns & ~FileH) << 9);
-  else return ((pawns & ~FileH) >> 7) | ((pawns & ~FileA) >> 9);
 }
 
 template <Side Us> inline Bitboard PawnPushes(Bitboard pawns) {
   if constexpr (Us == White) return pawns << 8; else return pawns >> 8;
 }
 
-// Attack, checker and x-ray records of side Us. The full evaluation also keeps, for a
-// slider giving check, the empty squares between it and the king (they block the check).
-template <Side Us, bool CheckLines>
+// Attack, checker and x-ray records of side Us: the lone piece between a slider and the enemy
+// king is an x-ray blocker; a slider that gives check records none.
+template <Side Us>
 inline void SideAttacks(Position* pos, PlyState* ply) {
   constexpr Side Them = Opponent(Us);
   const Square ownKing = KingSquare<Us>(pos);
@@ -89,7 +72,7 @@ inline void SideAttacks(Position* pos, PlyState* ply) {
     attacks |= a;
     const bool check = (a & kingBit) != 0;
     if (check) checkers |= Bit(s);
-    if ((CheckLines || !check) && (BishopRays[s] & kingBit)) record(s, a & BishopAttacksOf(pos, king));
+    if (!check && (BishopRays[s] & kingBit)) record(s, a & BishopAttacksOf(pos, king));
   }
   for (Bitboard b = Pieces<Us>(pos, Rook); b;) {
     const Square s = PopLowest(&b);
@@ -97,7 +80,7 @@ inline void SideAttacks(Position* pos, PlyState* ply) {
     attacks |= a;
     const bool check = (a & kingBit) != 0;
     if (check) checkers |= Bit(s);
-    if ((CheckLines || !check) && (RookRays[s] & kingBit)) record(s, a & RookAttacksOf(pos, king));
+    if (!check && (RookRays[s] & kingBit)) record(s, a & RookAttacksOf(pos, king));
   }
   for (Bitboard b = Pieces<Us>(pos, Queen); b;) {
     const Square s = PopLowest(&b);
@@ -106,7 +89,7 @@ inline void SideAttacks(Position* pos, PlyState* ply) {
     attacks |= diagonal | straight;
     const bool check = ((diagonal | straight) & kingBit) != 0;
     if (check) checkers |= Bit(s);
-    if (CheckLines || !check) {
+    if (!check) {
       if (BishopRays[s] & kingBit) record(s, diagonal & BishopAttacksOf(pos, king));
       else if (RookRays[s] & kingBit) record(s, straight & RookAttacksOf(pos, king));
     }
@@ -154,12 +137,12 @@ template <Side S> inline bool LoneMinorDraw(const Position* pos) {
   if (Pieces<S>(pos, WrongBishopA)) {
     const bool exception = (pawns & Bit(RelativeSquare(S, A5))) &&
                            theirPawns == (Bit(RelativeSquare(S, A6)) | Bit(RelativeSquare(S, B7)));
-    return (pawns & ~FileA) == 0 && OnOrNextTo(CornerA, defender) && !exception;
+    return (pawns & ~FileBits(0)) == 0 && OnOrNextTo(CornerA, defender) && !exception;
   }
   if (Pieces<S>(pos, WrongBishopH)) {
     const bool exception = (pawns & Bit(RelativeSquare(S, H5))) &&
                            theirPawns == (Bit(RelativeSquare(S, H6)) | Bit(RelativeSquare(S, G7)));
-    return (pawns & ~FileH) == 0 && OnOrNextTo(CornerH, defender) && !exception;
+    return (pawns & ~FileBits(7)) == 0 && OnOrNextTo(CornerH, defender) && !exception;
   }
   if (Pieces<S>(pos, Knight)) {
     return (pawns == Bit(RelativeSquare(S, A7)) && OnOrNextTo(CornerA, defender)) ||
@@ -319,8 +302,8 @@ template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move mov
 }  // namespace
 
 void AttackPrepass(Position* pos) {
-  SideAttacks<White, false>(pos, pos->Current);
-  SideAttacks<Black, false>(pos, pos->Current);
+  SideAttacks<White>(pos, pos->Current);
+  SideAttacks<Black>(pos, pos->Current);
 }
 
 void Evaluate(Position* pos, int alpha, int beta, Move move) {

@@ -15,12 +15,9 @@ uint8_t KpkDefenderToMove[KpkTableSize];
 
 namespace {
 
-constexpr Bitboard FileA = 0x0101010101010101ULL;
-constexpr Bitboard FileH = FileA << 7;
-
 // Squares next to at least one square of b.
 inline Bitboard Neighbours(Bitboard b) {
-  const Bitboard sideways = ((b << 1) & ~FileA) | ((b >> 1) & ~FileH);
+  const Bitboard sideways = ((b << 1) & ~FileBits(0)) | ((b >> 1) & ~FileBits(7));
   const Bitboard row = b | sideways;
   return sideways | (row << 8) | (row >> 8);
 }

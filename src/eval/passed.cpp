@@ -88,8 +88,6 @@ template <Side P, Side ToMove> int UnstoppableRank(const Position* pos, const Pa
   return best;
 }
 
-inline bool OnOrNextTo(Square corner, Square s) { return ((KingAttacks[corner] | Bit(corner)) >> s) & 1; }
-
 // P is better (v from White's view): the rook-pawn corner draws and the exact single-pawn answer.
 // ToMove is the side to move.
 template <Side P, Side ToMove> int AdvantageRules(const Position* pos, int v, int ending) {
@@ -132,8 +130,8 @@ void EvaluatePawnEnding(Position* pos, int material, int multiplier, PawnEntry* 
   // Only kings and pawns: their attacks are the whole record.
   const Bitboard whitePawns = pos->PieceBoards[WhitePawn], blackPawns = pos->PieceBoards[BlackPawn];
   const Square whiteKing = pos->WhiteKingSquare, blackKing = pos->BlackKingSquare;
-  ply->WhiteAttacks = PawnAttacksOf<White>(whitePawns) | KingAttacks[whiteKing];
-  ply->BlackAttacks = PawnAttacksOf<Black>(blackPawns) | KingAttacks[blackKing];
+  ply->WhiteAttacks = PawnAttackSet<White>(whitePawns) | KingAttacks[whiteKing];
+  ply->BlackAttacks = PawnAttackSet<Black>(blackPawns) | KingAttacks[blackKing];
   ply->WhiteCheckers = whitePawns & PawnAttacksBlack[blackKing];
   ply->BlackCheckers = blackPawns & PawnAttacksWhite[whiteKing];
   if (KingAttacks[whiteKing] & Bit(blackKing)) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "board/tables.h"
+#include "eval/evalterms.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,24 +17,20 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Masks and weights. All of them are compile-time constants.
 
-constexpr Bitboard FileABits = 0x0101010101010101ULL;
-constexpr Bitboard FileBits(int f) { return FileABits << f; }
-constexpr Bitboard RankBits(int r) { return Bitboard{0xff} << (8 * r); }
 constexpr int Abs(int x) { return x < 0 ? -x : x; }
 
-struct PawnMasks {
+struct StructureMaskTables {
   Bitboard Adjacent[8];          // the neighbouring files
   Bitboard LeftOf[8];            // every file towards a
   Bitboard RightOf[8];           // every file towards h
   Bitboard RankWindow[8];        // ranks r - 2 .. r + 2
   Bitboard AtOrAhead[2][8];      // [side][rank]: that rank and every rank in front of it
   Bitboard AtOrBehind[2][8];     // [side][rank]: that rank and every rank behind it
-  Bitboard FrontFile[2][64];     // squares in front on the same file
   Bitboard CentreDiagonal[2][64];  // forward diagonal from a king square towards the centre files
 };
 
-constexpr PawnMasks BuildMasks() {
-  PawnMasks m{};
+constexpr StructureMaskTables BuildStructureMasks() {
+  StructureMaskTables m{};
   for (int f = 0; f < 8; ++f) {
     if (f > 0) m.Adjacent[f] |= FileBits(f - 1);
     if (f < 7) m.Adjacent[f] |= FileBits(f + 1);
@@ -49,8 +46,6 @@ constexpr PawnMasks BuildMasks() {
   }
   for (int s = 0; s < 64; ++s) {
     const int f = FileOf(s), r = RankOf(s);
-    for (int q = r + 1; q < 8; ++q) m.FrontFile[White][s] |= Bitboard{1} << MakeSquare(f, q);
-    for (int q = r - 1; q >= 0; --q) m.FrontFile[Black][s] |= Bitboard{1} << MakeSquare(f, q);
     const int df = f <= 3 ? 1 : -1;
     for (int side = 0; side < 2; ++side) {
       const int dr = side == White ? 1 : -1;
@@ -60,7 +55,7 @@ constexpr PawnMasks BuildMasks() {
   }
   return m;
 }
-constexpr PawnMasks Masks = BuildMasks();
+constexpr StructureMaskTables StructureMasks = BuildStructureMasks();
 
 // Rank-indexed terms, by rank counted from the pawn's own side.
 constexpr int32_t PassedBase[8] = {0, 0, 0, Pack(10, 10), Pack(20, 25), Pack(40, 50), Pack(60, 75), 0};
@@ -151,12 +146,6 @@ inline unsigned FilesOf(Bitboard b) {
 // Maximal runs of adjacent files in a file set.
 inline int Islands(unsigned files) { return std::popcount(files & ~(files << 1)); }
 
-// Squares attacked by the pawns of side S.
-template <Side S> inline Bitboard PawnAttackSet(Bitboard pawns) {
-  if constexpr (S == White) return ((pawns & ~FileBits(0)) << 7) | ((pawns & ~FileBits(7)) << 9);
-  else return ((pawns & ~FileBits(7)) >> 7) | ((pawns & ~FileBits(0)) >> 9);
-}
-
 // Rank index, counted from side S, of the square of b nearest S's first rank; 0 when b is empty.
 template <Side S> inline int NearestRankIndex(Bitboard b) {
   if (!b) return 0;
@@ -223,14 +212,14 @@ template <Side Us> int32_t ScorePawnsOf(const Position* pos, PawnEntry* e) {
     const unsigned weight = ColourWeight[s] * ((enemy & stepAhead) ? 2u : 1u);
     if (IsDarkSquare(s)) dark += weight; else light += weight;
 
-    if (f >= 2 && (own & Bit(s - 2)) && !(own & FileBits(f - 1) & Masks.AtOrAhead[Us][rank]))
+    if (f >= 2 && (own & Bit(s - 2)) && !(own & FileBits(f - 1) & StructureMasks.AtOrAhead[Us][rank]))
       score += Pack(-1, -2);
 
-    const bool open = !(all & Masks.FrontFile[Us][s]);
-    const bool isolated = !(own & Masks.Adjacent[f]);
+    const bool open = !(all & evalterms::Masks.FrontFile[Us][s]);
+    const bool isolated = !(own & StructureMasks.Adjacent[f]);
     const bool doubled = (own & fileBits & ~Bit(s)) != 0;
     // With no neighbour level or behind, the pawn can only be backward.
-    const bool mayBeBackward = !isolated && !(own & Masks.Adjacent[f] & Masks.AtOrBehind[Us][rank]);
+    const bool mayBeBackward = !isolated && !(own & StructureMasks.Adjacent[f] & StructureMasks.AtOrBehind[Us][rank]);
 
     if (!open) {
       if (doubled) score += isolated ? Pack(-4, -8) : Pack(-2, -4);
@@ -256,8 +245,8 @@ template <Side Us> int32_t ScorePawnsOf(const Position* pos, PawnEntry* e) {
 
     int32_t bonus = PassedBase[r];
     if (defenders) bonus += PassedProtected[r];
-    if (!(enemy & Masks.LeftOf[f]) || !(enemy & Masks.RightOf[f])) bonus += PassedOutside[r];
-    Bitboard partners = passedSoFar & Masks.Adjacent[f] & Masks.RankWindow[rank];
+    if (!(enemy & StructureMasks.LeftOf[f]) || !(enemy & StructureMasks.RightOf[f])) bonus += PassedOutside[r];
+    Bitboard partners = passedSoFar & StructureMasks.Adjacent[f] & StructureMasks.RankWindow[rank];
     for (int n = 0; n < 2 && partners; ++n) {
       const Square q = PopLowest(&partners);
       bonus += PassedConnected[RelativeRank(Us, RankOf(q))] + PassedConnected[r];
@@ -445,7 +434,7 @@ template <Side Us> int KingShelter(const Position* pos, Square king) {
   constexpr Side Them = Opponent(Us);
   const ShelterRecord& rec = ShelterTable[FileOf(king)];
   // Only pawns level with the king or in front of it shelter it.
-  const Bitboard own = Pieces<Us>(pos, Pawn) & Masks.AtOrAhead[Us][RankOf(king)];
+  const Bitboard own = Pieces<Us>(pos, Pawn) & StructureMasks.AtOrAhead[Us][RankOf(king)];
   const Bitboard enemy = Pieces<Them>(pos, Pawn);
 
   int ownIndex[3], enemyIndex[3];
@@ -457,7 +446,7 @@ template <Side Us> int KingShelter(const Position* pos, Square king) {
     penalty += rec.Shelter[i][ownIndex[i]];
   }
   if (penalty == rec.HomeSum) penalty = rec.NoLuft;
-  penalty += rec.Diagonal[NearestRankIndex<Us>(own & Masks.CentreDiagonal[Us][king])];
+  penalty += rec.Diagonal[NearestRankIndex<Us>(own & StructureMasks.CentreDiagonal[Us][king])];
   for (int i = 0; i < 3; ++i) {
     int storm = rec.Storm[i][enemyIndex[i]];
     // An enemy pawn already rammed against the shelter pawn threatens less.

@@ -32,8 +32,8 @@ template <Side Us> struct WalkContext {
     TheirRooks = Pieces<Them>(pos, Rook);
     TheirQueens = Pieces<Them>(pos, Queen);
     TheirAll = AllPieces<Them>(pos);
-    OwnPawnAttacks = PawnAttacksOf<Us>(OwnPawns);
-    TheirPawnAttacks = PawnAttacksOf<Them>(TheirPawns);
+    OwnPawnAttacks = PawnAttackSet<Us>(OwnPawns);
+    TheirPawnAttacks = PawnAttackSet<Them>(TheirPawns);
     QueenArea = ~OwnAll & ~TheirPawnAttacks;
     RookArea = ~OwnPawns & ~TheirPawnAttacks;
     MinorArea = QueenArea | (TheirAll & ~TheirPawns);

@@ -35,7 +35,7 @@ template <Side Us> MoveListEntry NextMove(Position* pos, MovePicker* picker) {
   constexpr Side Them = Opponent(Us);
   uint32_t hashMove = uint32_t(picker->HashMove) & MoveMask;
   // Kind 2 is an ordinary move: in its plain form it is recognised again in the lists.
-  if ((hashMove & MoveKindBits) == UnusedKindBits) hashMove &= SquareBits;
+  if ((hashMove & MoveKindBits) == UnusedKindBits) hashMove &= MoveSquareBits;
   MoveListEntry e;
 
   switch (picker->PickerStage) {
