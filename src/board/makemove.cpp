@@ -17,10 +17,9 @@ PositionSums ComputePositionSums(const Position* pos) {
     sums.PstScore += PieceSquare[c][s];
   }
 
-  // Counts beyond these limits do not fit the mixed-radix material index.
   for (int colour : {0, 8}) {
-    if (count[colour + Queen] > 1 || count[colour + Rook] > 2 || count[colour + Knight] > 2 ||
-        count[colour + LightBishop] > 1 || count[colour + DarkBishop] > 1)
+    if (CountsOutsideTable(count[colour + Queen], count[colour + Rook], count[colour + Knight],
+                           count[colour + LightBishop], count[colour + DarkBishop]))
       sums.MaterialCode |= MaterialOverflow;
   }
 

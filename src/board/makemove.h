@@ -8,9 +8,11 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "board/zobrist.h"
-#include "engine/engine.h"
 
 extern uint64_t TimeCheckCounter;  // moves made on the main thread; paces the time check
+// The hook through which make paces the engine's time check: called on the main thread every
+// 4096 White moves, before anything is changed. It may abandon the search by a jump out of make.
+void MakeMoveTimeCheck(Position* pos);
 
 // Castling rights kept when a piece leaves or arrives on a square.
 inline constexpr uint8_t CastlingMask[64] = {
@@ -69,19 +71,26 @@ template <Side Us> inline void ShiftRook(Position* pos, Square origin, Square de
 }
 }  // namespace makemove_detail
 
-// The rook half of castling; the king's destination picks the wing.
+// Where the rook of a castling starts and ends; the king's destination picks the wing. False
+// for a destination that is no castling square.
+template <Side Us> inline bool CastlingRookSquares(Square kingTo, Square* origin, Square* destination) {
+  if (kingTo == RelativeSquare(Us, G1)) {
+    *origin = RelativeSquare(Us, H1);
+    *destination = RelativeSquare(Us, F1);
+  } else if (kingTo == RelativeSquare(Us, C1)) {
+    *origin = RelativeSquare(Us, A1);
+    *destination = RelativeSquare(Us, D1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The rook half of castling.
 template <Side Us> inline void CastleRook(Position* pos, Square kingTo) {
   constexpr int rook = PieceOf(Us, Rook);
   Square origin, destination;
-  if (kingTo == RelativeSquare(Us, G1)) {
-    origin = RelativeSquare(Us, H1);
-    destination = RelativeSquare(Us, F1);
-  } else if (kingTo == RelativeSquare(Us, C1)) {
-    origin = RelativeSquare(Us, A1);
-    destination = RelativeSquare(Us, D1);
-  } else {
-    return;
-  }
+  if (!CastlingRookSquares<Us>(kingTo, &origin, &destination)) return;
   makemove_detail::ShiftRook<Us>(pos, origin, destination);
   PlyState* ply = pos->Current;
   ply->PstScore += PieceSquare[rook][destination] - PieceSquare[rook][origin];
@@ -97,7 +106,7 @@ template <Side Us> inline void MakeMove(Position* pos, Move move) {
   CountNode(pos);
   if constexpr (Us == White) {
     // TimeCheck may jump out of the search: nothing has been changed yet but the node count.
-    if (pos->ThreadIndex == 0 && (++TimeCheckCounter & 4095) == 0) TimeCheck(pos, 0);
+    if (pos->ThreadIndex == 0 && (++TimeCheckCounter & 4095) == 0) MakeMoveTimeCheck(pos);
   }
 
   std::memcpy(pos->Current + 1, pos->Current, MakeCopyBytes);
@@ -232,11 +241,9 @@ template <Side Us> inline void UndoMove(Position* pos, Move move) {
     ClearOccupied(pos, to);
     const int kind = MoveKindOf(move);
     if (kind == KindCastling) {
-      if (to == RelativeSquare(Us, G1)) {
-        makemove_detail::ShiftRook<Us>(pos, RelativeSquare(Us, F1), RelativeSquare(Us, H1));
-      } else if (to == RelativeSquare(Us, C1)) {
-        makemove_detail::ShiftRook<Us>(pos, RelativeSquare(Us, D1), RelativeSquare(Us, A1));
-      }
+      Square origin, destination;
+      if (CastlingRookSquares<Us>(to, &origin, &destination))
+        makemove_detail::ShiftRook<Us>(pos, destination, origin);
     } else if (kind == KindEnPassant) {
       const Square e = to ^ 8;
       pos->Board[e] = uint8_t(theirPawn);
@@ -288,6 +295,27 @@ inline void UndoNullMove(Position* pos) {
   pos->Height -= 1;
   pos->WhiteToMove ^= 1;
   pos->Current->MaterialFlags = pos->Current->SavedMaterialFlags;
+}
+
+// A move made outside any search (setting up a game line, the PV walk, perft): the node count
+// and the time-check pacing stay as they were (the counter is moved back so that make's
+// increment cannot reach a multiple of 4096).
+template <Side Us> inline void MakeMoveUncounted(Position* pos, Move move) {
+  pos->Nodes.store(pos->Nodes.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  if constexpr (Us == White) {
+    if (TimeCheckCounter & 0xfff) TimeCheckCounter -= 1;
+  }
+  MakeMove<Us>(pos, move);
+}
+
+// Takes back moves and null moves, newest first, until record is the current one again.
+inline void TakeBackTo(Position* pos, const PlyState* record) {
+  while (pos->Current > record) {
+    const Move move = pos->Current->MoveMade;
+    if (move == 0) UndoNullMove(pos);
+    else if (pos->WhiteToMove) UndoMove<Black>(pos, move);
+    else UndoMove<White>(pos, move);
+  }
 }
 
 inline void MakeMoveWhite(Position* pos, Move move) { MakeMove<White>(pos, move); }

@@ -15,6 +15,11 @@ constexpr uint32_t PhaseMask = 0xff;
 constexpr uint32_t MaterialOverflow = 0x80000000u;
 constexpr int MaterialIndexOf(uint32_t code) { return (code >> 8) & 0x7ffff; }
 constexpr int PhaseOf(uint32_t code) { return code & PhaseMask; }
+// Counts of one side beyond what the mixed-radix material index holds: the position's material
+// code then carries MaterialOverflow.
+constexpr bool CountsOutsideTable(int queens, int rooks, int knights, int lightBishops, int darkBishops) {
+  return queens > 1 || rooks > 2 || knights > 2 || lightBishops > 1 || darkBishops > 1;
+}
 
 // MaterialFlags bits (the Flags byte of a material-table entry).
 constexpr uint8_t BlackHasPieces = 1;     // Black has a piece other than king and pawns
@@ -139,4 +144,11 @@ template <Side S> inline bool KingAttacked(Position* pos) {
 // True when side S is in check in the current ply (the checker sets come from the evaluation).
 template <Side S> inline bool InCheck(Position* pos) {
   return Checkers<Opponent(S)>(pos->Current) != 0;
+}
+
+// The same test on side S's piece sets.
+template <Side S> inline bool CountsOutsideTable(const Position* pos) {
+  return CountsOutsideTable(PopCount(Pieces<S>(pos, Queen)), PopCount(Pieces<S>(pos, Rook)),
+                            PopCount(Pieces<S>(pos, Knight)), PopCount(Pieces<S>(pos, LightBishop)),
+                            PopCount(Pieces<S>(pos, DarkBishop)));
 }

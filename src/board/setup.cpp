@@ -114,11 +114,6 @@ template <Side Us> bool EpCapturePossible(const Position* pos, Square ep) {
   }
 }
 
-// Takes back the node count of a make that is not part of any search.
-void UncountNode(Position* pos) {
-  pos->Nodes.store(pos->Nodes.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-}
-
 [[noreturn]] void PositionError(const char* text) { FatalError("errore posizionale: %s\n", text); }
 
 // Makes one listed move for side Us; the move must be one the generators produce and must not
@@ -160,11 +155,7 @@ template <Side Us> void ApplyListedMove(Position* pos, const Word& word) {
   }
   if (!found) FatalError("moves? %s\n", t);
 
-  UncountNode(pos);
-  if constexpr (Us == White) {
-    if (TimeCheckCounter & 0xfff) TimeCheckCounter -= 1;
-  }
-  MakeMove<Us>(pos, Move(move));
+  MakeMoveUncounted<Us>(pos, Move(move));
   AttackPrepass(pos);
   if (KingAttacked<Us>(pos)) FatalError("moves? %s\n", t);
 }
@@ -306,20 +297,8 @@ void SetupPosition(Position* pos) {
   PositionValid = false;
   PlyState* ply = pos->Current;
   for (Bitboard& b : pos->PieceBoards) b = 0;
-  ply->Key = 0;
-  ply->PawnKey = 0;
-  ply->MaterialCode = 0;
-  ply->PstScore = 0;
-
-  for (Square s = 0; s < 64; ++s) {
-    const int c = pos->Board[s];
-    if (c == Empty) continue;
-    ply->PstScore += PieceSquare[c][s];
-    ply->Key ^= ZobristPiece[c][s];
-    if (KindOf(c) == Pawn) ply->PawnKey ^= ZobristPiece[c][s];
-    ply->MaterialCode += MaterialDelta[c];
-    pos->PieceBoards[c] |= Bit(s);
-  }
+  for (Square s = 0; s < 64; ++s)
+    if (pos->Board[s] != Empty) pos->PieceBoards[pos->Board[s]] |= Bit(s);
 
   Bitboard white = 0, black = 0;
   for (int kind = Pawn; kind <= Queen; ++kind) {
@@ -334,12 +313,6 @@ void SetupPosition(Position* pos) {
   pos->OccupiedDiagonal = 0;
 
   auto count = [pos](int code) { return PopCount(pos->PieceBoards[code]); };
-  for (Side s : {White, Black}) {
-    if (count(PieceOf(s, Queen)) >= 2 || count(PieceOf(s, Rook)) > 2 ||
-        count(PieceOf(s, LightBishop)) > 1 || count(PieceOf(s, DarkBishop)) > 1 ||
-        count(PieceOf(s, Knight)) > 2)
-      ply->MaterialCode |= MaterialOverflow;
-  }
 
   if (count(WhiteKing) != 1) PositionError("re bianco != 1");
   if (count(BlackKing) != 1) PositionError("re nero != 1");
@@ -376,11 +349,12 @@ void SetupPosition(Position* pos) {
       ((rights & BlackQueenSide) && (board[E8] != BlackKing || board[A8] != BlackRook)))
     PositionError("arrocco illegale");
 
-  ply->Key ^= ZobristCastling[rights];
-  if (ply->EpSquare != 0) ply->Key ^= ZobristEp[FileOf(ply->EpSquare)];
-  ply->PawnKey ^= ZobristCastling[rights] ^ ZobristPiece[BlackKing][pos->BlackKingSquare] ^
-                  ZobristPiece[WhiteKing][pos->WhiteKingSquare] ^ PawnKeyConstant;
-  if (pos->WhiteToMove) ply->Key ^= ZobristSide;
+  // Keys, material code and piece-square sum, as make keeps them from here on.
+  const PositionSums sums = ComputePositionSums(pos);
+  ply->Key = sums.Key;
+  ply->PawnKey = sums.PawnKey;
+  ply->MaterialCode = sums.MaterialCode;
+  ply->PstScore = sums.PstScore;
 
   Evaluate(pos, -WidestWindow, WidestWindow, 0);
 

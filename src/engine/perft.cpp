@@ -8,8 +8,10 @@
 #include <string>
 
 #include "board/makemove.h"
+#include "movegen/generators.h"
 #include "board/setup.h"
 #include "engine/engine.h"
+#include "engine/report.h"
 #include "eval/evaluate.h"
 #include "movegen/movelist.h"
 
@@ -36,11 +38,7 @@ template <Side Us> uint64_t PerftSide(Position* pos, int depth) {
   uint64_t leaves = 0;
   for (MoveListEntry* e = list; e < end; ++e) {
     const Move move = MoveOf(*e);
-    // Keep the time check out of perft: the counter never reaches a multiple of 4096.
-    if constexpr (Us == White) {
-      if (TimeCheckCounter & 0xfff) TimeCheckCounter -= 1;
-    }
-    MakeMove<Us>(pos, move);
+    MakeMoveUncounted<Us>(pos, move);  // keeps the time check out of perft
 #ifndef NDEBUG
     CheckIncrementalSums(pos, move);
 #endif
@@ -51,32 +49,17 @@ template <Side Us> uint64_t PerftSide(Position* pos, int depth) {
   return leaves;
 }
 
-// Coordinate notation: from, to, and the promotion letter.
-void MoveText(Move move, char* text) {
-  text[0] = char('a' + FileOf(MoveFrom(move)));
-  text[1] = char('1' + RankOf(MoveFrom(move)));
-  text[2] = char('a' + FileOf(MoveTo(move)));
-  text[3] = char('1' + RankOf(MoveTo(move)));
-  text[4] = IsPromotion(move) ? "nbrq"[MoveKindOf(move) - KindPromoteKnight] : 0;
-  text[5] = 0;
-}
-
 template <Side Us> uint64_t Divide(Position* pos, int depth) {
   MoveListEntry list[FullMoveListSize];
   MoveListEntry* end = GenerateAllMoves<Us>(pos, list);
   uint64_t total = 0;
   for (MoveListEntry* e = list; e < end; ++e) {
     const Move move = MoveOf(*e);
-    if constexpr (Us == White) {
-      if (TimeCheckCounter & 0xfff) TimeCheckCounter -= 1;
-    }
-    MakeMove<Us>(pos, move);
+    MakeMoveUncounted<Us>(pos, move);
     AttackPrepass(pos);
     if (!KingAttacked<Us>(pos)) {
       const uint64_t count = depth <= 1 ? 1 : PerftSide<Opponent(Us)>(pos, depth - 1);
-      char text[6];
-      MoveText(move, text);
-      std::printf("%s: %llu\n", text, static_cast<unsigned long long>(count));
+      std::printf("%s: %llu\n", MoveToText(move), static_cast<unsigned long long>(count));
       total += count;
     }
     UndoMove<Us>(pos, move);

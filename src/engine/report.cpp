@@ -22,23 +22,10 @@ char MoveText[6];
 
 constexpr int MaxPvMoves = 250;  // the walk stops once this many positions past the root are on it
 
-// A made move that belongs to no search: the node count and the time-check pacing stay as they
-// were (the counter is moved back so that make's increment cannot reach a multiple of 4096).
+// A PV move made and evaluated outside the search's counts.
 template <Side Us> void MakeUncounted(Position* pos, Move move) {
-  pos->Nodes.store(pos->Nodes.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-  if constexpr (Us == White) {
-    if (TimeCheckCounter & 0xfff) TimeCheckCounter -= 1;
-  }
-  MakeMove<Us>(pos, move);
+  MakeMoveUncounted<Us>(pos, move);
   Evaluate(pos, -WidestWindow, WidestWindow, 0);
-}
-
-// Takes back the move (or null move) that led to the current record.
-void TakeBack(Position* pos) {
-  const Move move = pos->Current->MoveMade;
-  if (move == 0) UndoNullMove(pos);
-  else if (pos->WhiteToMove) UndoMove<Black>(pos, move);
-  else UndoMove<White>(pos, move);
 }
 
 // The stored move of the position, if the side to move could play it.
@@ -112,7 +99,7 @@ void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta) {
     // A stored move is only known to be plausible, which is pseudo-legal: one from a colliding
     // entry may leave the mover's king attacked. The search checked the root move itself.
     if (count > 1 && (pos->WhiteToMove ? KingAttacked<Black>(pos) : KingAttacked<White>(pos))) {
-      TakeBack(pos);
+      TakeBackTo(pos, pos->Current - 1);
       end = moveText;
       break;
     }
@@ -128,7 +115,7 @@ void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta) {
     move = next;
   }
   end[-1] = 0;  // the last space
-  while (pos->Current != root) TakeBack(pos);
+  TakeBackTo(pos, root);
 
   if (!SearchReports) return;
   char scoreText[24];

@@ -13,6 +13,8 @@ void TimeCheck(Position* pos, int d) {
   while (InputPolling && InputPending()) ReadCommand(pos);
 }
 
+void MakeMoveTimeCheck(Position* pos) { TimeCheck(pos, 0); }
+
 // Every frame between RunSearch and here is trivially destructible, so none is owed any cleanup.
 void AbortSearch() { longjmp(AbortPoint, 1); }
 

@@ -1,7 +1,9 @@
 // "go" parameters, the time budget for the move, and the rules that stop the search.
 #include "engine/timecontrol.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -64,6 +66,38 @@ int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ?
 // A clock value in milliseconds as microseconds; absurd values saturate.
 int64_t ClockMicroseconds(int64_t ms) { return Clamp(ms, -MaxClockMs, MaxClockMs) * 1000; }
 
+// What the parameters of one "go" line say.
+struct GoValues {
+  int64_t Remaining[2] = {UnlimitedTime, UnlimitedTime};
+  int64_t Increment[2] = {0, 0};
+  int64_t MovesToGo = 0;
+};
+
+// Every parameter word, and what it does with its value; "infinite" takes none.
+enum class GoWord { Infinite, Depth, MoveTime, WhiteTime, BlackTime, WhiteIncrement, BlackIncrement, MovesToGo };
+constexpr struct {
+  const char* Text;
+  GoWord Word;
+} GoWords[] = {
+    {"infinite", GoWord::Infinite}, {"depth", GoWord::Depth},        {"movetime", GoWord::MoveTime},
+    {"wtime", GoWord::WhiteTime},   {"btime", GoWord::BlackTime},    {"winc", GoWord::WhiteIncrement},
+    {"binc", GoWord::BlackIncrement}, {"movestogo", GoWord::MovesToGo},
+};
+
+void ApplyGoWord(GoWord word, int64_t value, GoValues* go) {
+  switch (word) {
+    case GoWord::Infinite: InfiniteSearch = true; break;
+    case GoWord::Depth: DepthLimit = int(Clamp(value, 1, INT_MAX)); break;
+    case GoWord::MoveTime: HardLimit = Clamp(value, 1, MaxClockMs) * 1000; break;
+    case GoWord::WhiteTime: go->Remaining[White] = ClockMicroseconds(value); break;
+    case GoWord::BlackTime: go->Remaining[Black] = ClockMicroseconds(value); break;
+    case GoWord::WhiteIncrement: go->Increment[White] = ClockMicroseconds(value); break;
+    case GoWord::BlackIncrement: go->Increment[Black] = ClockMicroseconds(value); break;
+    // A negative count is meaningless: it counts as not given.
+    case GoWord::MovesToGo: go->MovesToGo = Clamp(value, 0, 25); break;
+  }
+}
+
 }  // namespace
 
 void ParseGo(const char* line, Position* pos) {
@@ -72,63 +106,41 @@ void ParseGo(const char* line, Position* pos) {
   LastReportTime = 0;
   InfiniteSearch = false;
 
-  int64_t remaining[2] = {UnlimitedTime, UnlimitedTime};
-  int64_t increment[2] = {0, 0};
-  int64_t movesToGo = 0;
-
+  GoValues go;
   const char* cursor = line;
   const char* token;
   size_t length;
   if (!NextToken(&cursor, &token, &length)) return;  // the "go" itself
   while (NextToken(&cursor, &token, &length)) {
-    if (TokenIs(token, length, "infinite")) {
-      InfiniteSearch = true;
-      continue;
-    }
-    const bool known = TokenIs(token, length, "depth") || TokenIs(token, length, "movetime") ||
-                       TokenIs(token, length, "wtime") || TokenIs(token, length, "btime") ||
-                       TokenIs(token, length, "winc") || TokenIs(token, length, "binc") ||
-                       TokenIs(token, length, "movestogo");
-    if (!known) {
+    const auto* entry = std::find_if(std::begin(GoWords), std::end(GoWords),
+                                     [&](const auto& w) { return TokenIs(token, length, w.Text); });
+    if (entry == std::end(GoWords)) {
       static char word[LineBufferSize];
       std::memcpy(word, token, length);
       word[length] = 0;
       FatalError("go string: %s", word);
     }
+    if (entry->Word == GoWord::Infinite) {
+      ApplyGoWord(entry->Word, 0, &go);
+      continue;
+    }
     const char* valueStart;
     size_t valueLength;
     // A parameter word that ends the line has no value: it is ignored.
     if (!NextToken(&cursor, &valueStart, &valueLength)) break;
-    const int64_t value = TokenInteger(valueStart, valueLength);
-
-    if (TokenIs(token, length, "depth")) {
-      DepthLimit = int(Clamp(value, 1, INT_MAX));
-    } else if (TokenIs(token, length, "movetime")) {
-      HardLimit = Clamp(value, 1, MaxClockMs) * 1000;
-    } else if (TokenIs(token, length, "wtime")) {
-      remaining[White] = ClockMicroseconds(value);
-    } else if (TokenIs(token, length, "btime")) {
-      remaining[Black] = ClockMicroseconds(value);
-    } else if (TokenIs(token, length, "winc")) {
-      increment[White] = ClockMicroseconds(value);
-    } else if (TokenIs(token, length, "binc")) {
-      increment[Black] = ClockMicroseconds(value);
-    } else {
-      // A negative count is meaningless: it counts as not given.
-      movesToGo = Clamp(value, 0, 25);
-    }
+    ApplyGoWord(entry->Word, TokenInteger(valueStart, valueLength), &go);
   }
 
   const Side us = pos->WhiteToMove ? White : Black;
-  const int64_t t = remaining[us];
-  const int64_t inc = increment[us];
+  const int64_t t = go.Remaining[us];
+  const int64_t inc = go.Increment[us];
   if (t == UnlimitedTime) {
     NoClockMode = true;
     return;
   }
 
-  if (movesToGo != 0) {
-    const int64_t m = movesToGo;
+  if (go.MovesToGo != 0) {
+    const int64_t m = go.MovesToGo;
     TargetTime = t / m + inc;
     int64_t q = t / 10;
     if (q > 1000000) q = 1000000;

@@ -20,7 +20,9 @@ extern int64_t EasyTime;    // TargetTime / 4: enough when one move stands out
 extern int64_t LateTime;    // TargetTime * 3 / 4: enough when the best move stayed put
 // "infinite" was on the "go" line: however the search ends, its bestmove waits for "stop".
 extern bool InfiniteSearch;
-// NoClockMode (search/nodes.h) is set here too: no remaining time for the side to move.
+// Set by "go" when no remaining time is given for the side to move: exact table hits then do not
+// end PV nodes, so the whole principal variation is searched again.
+extern bool NoClockMode;
 
 extern int64_t SearchStartTime;   // TickMicroseconds() when the search started
 extern int64_t SearchStartClock;  // ProcessClockMs() when the search started

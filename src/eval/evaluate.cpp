@@ -104,10 +104,9 @@ inline void SideAttacks(Position* pos, PlyState* ply) {
   XrayBlockers<Us>(ply) = xray;
 }
 
-template <Side S> inline bool CountsOutsideTable(const Position* pos) {
-  return PopCount(Pieces<S>(pos, Queen)) > 1 || PopCount(Pieces<S>(pos, Rook)) > 2 ||
-         PopCount(Pieces<S>(pos, Knight)) > 2 || PopCount(Pieces<S>(pos, LightBishop)) > 1 ||
-         PopCount(Pieces<S>(pos, DarkBishop)) > 1;
+// The material table cannot answer: some count lies outside it (a plain sum stands in).
+inline bool MaterialOutsideTable(const Position* pos, uint32_t code) {
+  return (code & MaterialOverflow) && (CountsOutsideTable<White>(pos) || CountsOutsideTable<Black>(pos));
 }
 
 // Side S to move, not better, with only king and pawns, and neither a king step nor a pawn
@@ -182,8 +181,7 @@ template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move mov
   int phase = PhaseOf(code);
   int material, multiplier;
   uint8_t flags;
-  if ((code & MaterialOverflow) && (CountsOutsideTable<White>(pos) || CountsOutsideTable<Black>(pos)))
-      [[unlikely]] {
+  if (MaterialOutsideTable(pos, code)) [[unlikely]] {
     material = MaterialFallback(pos, &flags);
     multiplier = 128;
     phase = std::min(phase, 32);  // extra promoted pieces would push the blend past its ends
@@ -316,7 +314,7 @@ void EvaluateBreakdown(Position* pos, EvalBreakdown* out) {
   PlyState* ply = pos->Current;
   uint8_t flags;
   const uint32_t code = ply->MaterialCode;
-  if ((code & MaterialOverflow) && (CountsOutsideTable<White>(pos) || CountsOutsideTable<Black>(pos)))
+  if (MaterialOutsideTable(pos, code))
     MaterialFallback(pos, &flags);
   else
     flags = MaterialLookup(code & ~MaterialOverflow)->Flags;

@@ -44,17 +44,6 @@ void ResetPlyStack(Position* pos) {
   pos->Current = stack + 1;
 }
 
-// Takes the position back to the root record with the undo operations, null moves included.
-void UnwindToRoot(Position* pos) {
-  PlyState* const root = pos->PlyStack + 1;
-  while (pos->Current > root) {
-    const Move move = pos->Current->MoveMade;
-    if (move == 0) UndoNullMove(pos);
-    else if (pos->WhiteToMove) UndoMove<Black>(pos, move);
-    else UndoMove<White>(pos, move);
-  }
-}
-
 }  // namespace
 
 void RunSearch(Position* pos) {
@@ -96,7 +85,7 @@ void RunSearch(Position* pos) {
   // Here after the last iteration, or by the jump of an abandoned search, possibly deep in the tree.
 
   if (workers) StopWorkers();
-  if (searched == pos) UnwindToRoot(pos);
+  if (searched == pos) TakeBackTo(pos, pos->PlyStack + 1);  // the root record
   // Analysis never ends on its own: the move is held back until "stop", however early the
   // search ended (last depth, a mate, no legal move). Nobody can send one without polling.
   if (InfiniteSearch && !StopReceived && InputPolling) AwaitStop(pos);

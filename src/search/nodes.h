@@ -7,9 +7,7 @@
 #include "eval/evaluate.h"
 #include "search/tt.h"
 
-// Set by "go" when no remaining time is given for the side to move: exact table hits then do not
-// end PV nodes, so the whole principal variation is searched again.
-extern bool NoClockMode;
+#include "engine/timecontrol.h"
 
 // Machine stack that the deepest search line can take, made resident by every search thread
 // before its first search (MaxSearchHeight nodes and their quiescence, with room to spare).

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "movegen/generators.h"
 #include "board/setup.h"
 
 // Legal root moves, (sort key << 16) | move, ended by 0.

@@ -42,8 +42,7 @@ inline void LeaveIdle(int t) {
   }
 }
 
-// Per-thread started markers, and the index each worker is started with.
-std::atomic<uint8_t> ThreadStarted[MaxThreads];
+// The index each worker is started with.
 int ThreadArgument[MaxThreads] = {0, 1, 2, 3};
 
 // How often the main thread, while it waits for the helpers of its split point, looks at the
@@ -111,7 +110,6 @@ void InitSmp() {
   WorkEvent = new AutoResetEvent[MaxThreads];
   StartEvent = new AutoResetEvent[MaxThreads];
   for (int t = 0; t < MaxThreads; ++t) {
-    ThreadStarted[t].store(0, std::memory_order_relaxed);
     Work[t].store(nullptr, std::memory_order_relaxed);
     StopRequest[t].store(0, std::memory_order_relaxed);
   }
@@ -190,7 +188,6 @@ void StartWorkers() {
 void ThreadStart(void* argument) {
   const int t = *static_cast<int*>(argument);
   TouchStack(SearchStackBytes);
-  ThreadStarted[t].store(1, std::memory_order_relaxed);
   WorkerMain(t);
 }
 

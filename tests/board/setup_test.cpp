@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/makemove.h"
+#include "movegen/generators.h"
 #include "board/setup.h"
 #include "board/zobrist.h"
 #include "engine/engine.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/makemove.h"
+#include "movegen/generators.h"
 #include "board/setup.h"
 #include "engine/engine.h"
 #include "engine/report.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "movegen/generators.h"
 #include "engine/engine.h"
 #include "engine/report.h"
 #include "engine/timecontrol.h"
