@@ -29,6 +29,12 @@ inline std::string MirrorMoves(std::string moves) {
 inline Square SquareOf(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
 inline Move MoveOfText(const char* text) { return MakeMoveCode(SquareOf(text), SquareOf(text + 2)); }
 
+// A case's position and moves as written, or with the colours mirrored.
+inline std::string Oriented(const std::string& fen, bool mirrored) { return mirrored ? MirrorFen(fen) : fen; }
+inline Move OrientedMove(const char* move, bool mirrored) {
+  return mirrored ? MoveOfText(MirrorMoves(move).c_str()) : MoveOfText(move);
+}
+
 // Sets up "fen [moves ...]" on the main position as a new game and evaluates the result with the
 // widest window; the hash, history, gain and evaluation tables start empty.
 inline Position* Load(const std::string& fen, const std::string& moves = "") {

@@ -15,11 +15,6 @@ namespace {
 
 using namespace qsearch_fixture;
 
-std::string Oriented(const std::string& fen, bool mirrored) { return mirrored ? MirrorFen(fen) : fen; }
-Move OrientedMove(const char* move, bool mirrored) {
-  return mirrored ? MoveOfText(MirrorMoves(move).c_str()) : MoveOfText(move);
-}
-
 int16_t& GainOf(Position* pos, Move move) {
   return PositionalGain[pos->ThreadIndex][pos->Board[MoveFrom(move)]][MoveFrom(move)][MoveTo(move)];
 }
@@ -229,9 +224,13 @@ TEST(QuiescenceRules, PvGainMovesNeedGainReachingAlphaWithin150AndQdepthZero) {
       GainOf(pos, kingUp) = int16_t(c.Gain);
       const int alpha = eval + c.Alpha;
       const int v = PvQSearchFor(pos, alpha, alpha + 200, c.Qdepth);
-      EXPECT_EQ(pos->Nodes.load() > 0, c.Made) << "qdepth " << c.Qdepth << " alpha +" << c.Alpha << " gain " << c.Gain;
-      EXPECT_EQ(v, c.Searched ? after - 5 : eval + 5) << "qdepth " << c.Qdepth << " alpha +" << c.Alpha << " gain " << c.Gain;
-      if (c.Searched) EXPECT_EQ(PvTableMove(pos->Current->Key), kingUp);
+      const std::string what = "qdepth " + std::to_string(c.Qdepth) + " alpha +" + std::to_string(c.Alpha) +
+                               " gain " + std::to_string(c.Gain) + (mirrored ? " mirrored" : "");
+      EXPECT_EQ(pos->Nodes.load() > 0, c.Made) << what;
+      EXPECT_EQ(v, c.Searched ? after - 5 : eval + 5) << what;
+      if (c.Searched) {
+        EXPECT_EQ(PvTableMove(pos->Current->Key), kingUp) << what;
+      }
     }
   }
 }
