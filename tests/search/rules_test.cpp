@@ -19,6 +19,10 @@ int16_t& GainOf(Position* pos, Move move) {
   return PositionalGain[pos->ThreadIndex][pos->Board[MoveFrom(move)]][MoveFrom(move)][MoveTo(move)];
 }
 
+bool ExchangeSafe(Position* pos, Move move) {
+  return pos->WhiteToMove ? ExchangeIsSafe<White>(pos, move) : ExchangeIsSafe<Black>(pos, move);
+}
+
 template <Side Us> bool IsLegal(Position* pos, Move move) {
   MakeMove<Us>(pos, move);
   Evaluate(pos, -WidestWindow, WidestWindow, 0);
@@ -138,7 +142,7 @@ TEST(ExchangeFilterRules, CaptureUncoveringCheckIsSearchedInQuiescenceAndAtLowDe
       const bool discovers = fen == DiscoveryFen;
       Position* pos = Load(Oriented(fen, mirrored));
       const Move capture = OrientedMove("e4c5", mirrored);
-      ASSERT_FALSE(pos->WhiteToMove ? ExchangeIsSafe<White>(pos, capture) : ExchangeIsSafe<Black>(pos, capture));
+      ASSERT_FALSE(ExchangeSafe(pos, capture));
       const HashKey child = KeyAfter(pos, capture);
       const int eval = pos->Current->StaticEval;
 
@@ -150,7 +154,8 @@ TEST(ExchangeFilterRules, CaptureUncoveringCheckIsSearchedInQuiescenceAndAtLowDe
       pos = Load(Oriented(fen, mirrored));
       const int depth = 4;
       LowDepthFor(pos, eval + 8 * depth + 51, depth);
-      EXPECT_EQ(StoredDepth(child), discovers ? depth - 1 : 0) << "low depth, " << fen << " mirrored " << mirrored;
+      EXPECT_EQ(StoredDepth(child), discovers ? depth - 1 : 0)
+          << "low depth, " << fen << " mirrored " << mirrored;
     }
   }
 }
@@ -160,8 +165,9 @@ TEST(ExchangeFilterRules, EnPassantCaptureIsSearchedAtLowDepth) {
   for (bool mirrored : {false, true}) {
     Position* pos = Load(Oriented("3rk3/3p4/8/4P3/8/8/8/6K1 b - - 0 1", mirrored),
                          mirrored ? MirrorMoves("d7d5") : "d7d5");
-    const Move ep = MakeMoveCode(SquareOf(mirrored ? "e4" : "e5"), SquareOf(mirrored ? "d3" : "d6"), KindEnPassant);
-    ASSERT_FALSE(pos->WhiteToMove ? ExchangeIsSafe<White>(pos, ep) : ExchangeIsSafe<Black>(pos, ep));
+    const Move push = OrientedMove("e5d6", mirrored);
+    const Move ep = MakeMoveCode(MoveFrom(push), MoveTo(push), KindEnPassant);
+    ASSERT_FALSE(ExchangeSafe(pos, ep));
     const HashKey child = KeyAfter(pos, ep);
     const int depth = 4;
     LowDepthFor(pos, pos->Current->StaticEval + 50, depth);
@@ -289,7 +295,8 @@ TEST(ZeroWindowRules, SingularExtensionOfTheHashMoveUpToFourHalfPlies) {
       const int beta = pos->Current->StaticEval + 1;
       StoreLower(key, mate, 1, -1000);  // the hash move, too shallow to end the node
       // Both singular tests are answered by the table at their depth, depth - depth / 2.
-      const HashKey excluded = pos->WhiteToMove ? ExclusionKey<White>(pos, mate) : ExclusionKey<Black>(pos, mate);
+      const HashKey excluded =
+          pos->WhiteToMove ? ExclusionKey<White>(pos, mate) : ExclusionKey<Black>(pos, mate);
       StoreLower(excluded, 0, depth / 2, beta + c.Others);
       StoreUpper(excluded, depth / 2, beta + c.Others);
       pos->Height = uint8_t(c.Height);
@@ -414,7 +421,8 @@ class RootRules : public testing::Test {
     return pos;
   }
   static int Iterate(Position* pos, int alpha, int beta, int depth) {
-    return pos->WhiteToMove ? RootMovesWhite(pos, alpha, beta, depth) : RootMovesBlack(pos, alpha, beta, depth);
+    return pos->WhiteToMove ? RootMovesWhite(pos, alpha, beta, depth)
+                            : RootMovesBlack(pos, alpha, beta, depth);
   }
 
   bool reports = true;
