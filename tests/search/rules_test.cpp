@@ -85,7 +85,7 @@ Position* LoadOrdered(const std::string& fen, const LateMove& late) {
   return pos;
 }
 
-TEST(LowDepthRules, LateQuietFutilityMarginIs40FromTheDepththMoveOn) {
+TEST(LowDepthRules, LateQuietFutilityMarginIs40FromMoveNumberDepthOn) {
   const int depth = 4;
   for (bool mirrored : {false, true}) {
     const std::string fen = Oriented(QuietFen, mirrored);
@@ -109,7 +109,7 @@ TEST(LowDepthRules, LateQuietFutilityMarginIs40FromTheDepththMoveOn) {
   }
 }
 
-TEST(LowDepthRules, PostMoveFutilityFromTheDepththMoveOn) {
+TEST(LowDepthRules, PostMoveFutilityMarginIsMoveCountLessTwiceDepthFromMoveNumberDepthOn) {
   const int depth = 4;
   for (bool mirrored : {false, true}) {
     const std::string fen = Oriented(QuietFen, mirrored);
@@ -136,7 +136,7 @@ TEST(LowDepthRules, PostMoveFutilityFromTheDepththMoveOn) {
 const char* const DiscoveryFen = "4k3/8/1p6/2p5/4N3/8/8/4R1K1 w - - 0 1";
 const char* const NoDiscoveryFen = "4k3/8/1p6/2p5/4N3/8/8/3R2K1 w - - 0 1";
 
-TEST(ExchangeFilterRules, CaptureUncoveringCheckIsSearchedInQuiescenceAndAtLowDepth) {
+TEST(ExchangeFilterRules, CaptureUncoveringCheckSkipsTheExchangeTestInQuiescenceAndAtLowDepth) {
   for (bool mirrored : {false, true}) {
     for (const char* fen : {DiscoveryFen, NoDiscoveryFen}) {
       const bool discovers = fen == DiscoveryFen;
@@ -160,13 +160,13 @@ TEST(ExchangeFilterRules, CaptureUncoveringCheckIsSearchedInQuiescenceAndAtLowDe
   }
 }
 
-TEST(ExchangeFilterRules, EnPassantCaptureIsSearchedAtLowDepth) {
+TEST(ExchangeFilterRules, EnPassantCaptureSkipsTheExchangeTestAtLowDepth) {
   // The exchange test sees exd6 as a pawn stepping onto a square the rook guards.
   for (bool mirrored : {false, true}) {
     Position* pos = Load(Oriented("3rk3/3p4/8/4P3/8/8/8/6K1 b - - 0 1", mirrored),
                          mirrored ? MirrorMoves("d7d5") : "d7d5");
-    const Move push = OrientedMove("e5d6", mirrored);
-    const Move ep = MakeMoveCode(MoveFrom(push), MoveTo(push), KindEnPassant);
+    const Move diagonal = OrientedMove("e5d6", mirrored);
+    const Move ep = MakeMoveCode(MoveFrom(diagonal), MoveTo(diagonal), KindEnPassant);
     ASSERT_FALSE(ExchangeSafe(pos, ep));
     const HashKey child = KeyAfter(pos, ep);
     const int depth = 4;
@@ -183,11 +183,11 @@ TEST(QuiescenceRules, QuietEvasionNeedsGainReachingBetaPlus25) {
   for (bool mirrored : {false, true}) {
     const std::string fen = Oriented("4k1r1/8/8/8/8/8/8/R5K1 w - - 0 1", mirrored);
     const Move evasion = OrientedMove("g1f2", mirrored);
+    // Quiet evasions are generated only while eval + 10 reaches beta.
     for (int below : {0, 10}) {
       for (int extra : {-1, 0}) {
         Position* pos = Load(fen);
         const int eval = pos->Current->StaticEval;
-        // Quiet evasions are generated only while eval + 10 reaches beta.
         const int beta = eval + 10 - below;
         const int gain = beta + 25 - eval + extra;
         GainOf(pos, evasion) = int16_t(gain);
@@ -206,13 +206,13 @@ TEST(QuiescenceRules, QuietEvasionNeedsGainReachingBetaPlus25) {
 TEST(QuiescenceRules, PvGainMovesNeedGainReachingAlphaWithin150AndQdepthZero) {
   struct Case {
     int Qdepth;
-    int Alpha;     // above the evaluation; the stand-pat value (+5) raises a lower one
-    int Gain;      // recorded for Kd2, above the evaluation
+    int Alpha;  // above the evaluation; the stand-pat value (+5) raises a lower one
+    int Gain;   // recorded for Kd2; the threshold is alpha - evaluation
     bool Made;
     bool Searched;
   };
   const Case cases[] = {
-      {0, 0, 5, true, true},        // gain just reaches alpha (the stand-pat value)
+      {0, 0, 5, true, true},        // gain just reaches the stand-pat value
       {0, 0, 4, false, false},
       {-1, 0, 1000, false, false},  // no quiet moves past the first capture ply
       {0, 150, 1000, true, false},  // tried, but the real evaluation stays below alpha
@@ -344,8 +344,8 @@ void OrderQuietMoves(Position* pos, const std::vector<Move>& moves) {
 }
 
 TEST(ZeroWindowRules, LateMoveReductionsByTheLogarithmOfTheMoveCount) {
-  // Child depth of the quiet move handled as move n. The cut node reduces from its first quiet
-  // move by 6 + log2(n + 4), the all node from its fourth by 2 + log2(n + 1).
+  // Child depth of the quiet move handled as move n: the cut node searches its quiet moves at
+  // depth - 6 - log2(n + 4), the all node from its fourth move on at depth - 2 - log2(n + 1).
   struct Case {
     bool Cut;
     int Depth;
@@ -369,6 +369,8 @@ TEST(ZeroWindowRules, LateMoveReductionsByTheLogarithmOfTheMoveCount) {
       std::vector<HashKey> children;
       for (const auto& [after, m] : byEval) ordered.push_back(m), children.push_back(KeyAfter(pos, m));
 
+      // No quiet move gains that much, and at these depths the futility test after the move
+      // spares every one of them.
       pos = Load(fen);
       const int beta = eval + 45;
       ASSERT_LT(byEval.back().first, beta);
@@ -409,7 +411,7 @@ class RootRules : public testing::Test {
   }
 
   // The queen on d5 hangs to the rook; Kh1 leaves the rook to the queen instead.
-  Position* Setup(bool mirrored, std::initializer_list<const char*> moves) {
+  Position* Start(bool mirrored, std::initializer_list<const char*> moves) {
     Position* pos = Load(Oriented("7k/8/8/3q4/8/8/8/3R2K1 w - - 0 1", mirrored));
     int i = 0;
     for (const char* m : moves) RootMoveList[i++] = OrientedMove(m, mirrored);
@@ -433,11 +435,11 @@ TEST_F(RootRules, FirstMoveFailingLowNeverBecomesTheBestMoveAndDropsTheScore) {
     const Move wins = OrientedMove("d1d5", mirrored);
     for (int depth : {2, 4}) {
       // Beaten by the second move.
-      Position* pos = Setup(mirrored, {"g1h1", "d1d5"});
+      Position* pos = Start(mirrored, {"g1h1", "d1d5"});
       EXPECT_GT(Iterate(pos, 0, MateScore, depth), 0);
       EXPECT_EQ(RootBestMove, wins) << "depth " << depth << " mirrored " << mirrored;
       // Beaten by nothing: no best move, and the score counts as dropped.
-      pos = Setup(mirrored, {"g1h1", "d1d5"});
+      pos = Start(mirrored, {"g1h1", "d1d5"});
       EXPECT_LE(Iterate(pos, 5000, MateScore, depth), 5000);
       EXPECT_EQ(RootBestMove, 0) << "depth " << depth << " mirrored " << mirrored;
       EXPECT_TRUE(ScoreDropped);
@@ -448,10 +450,10 @@ TEST_F(RootRules, FirstMoveFailingLowNeverBecomesTheBestMoveAndDropsTheScore) {
 
 TEST_F(RootRules, ScoreDroppedWhenTheBestScoreFallsMoreThan25) {
   for (bool mirrored : {false, true}) {
-    Position* pos = Setup(mirrored, {"d1d5", "g1h1"});
+    Position* pos = Start(mirrored, {"d1d5", "g1h1"});
     const int score = Iterate(pos, -MateScore, MateScore, 4);
     for (int drop : {25, 26}) {
-      pos = Setup(mirrored, {"d1d5", "g1h1"});
+      pos = Start(mirrored, {"d1d5", "g1h1"});
       PreviousScore = score + drop;
       EXPECT_EQ(Iterate(pos, -MateScore, MateScore, 4), score);
       EXPECT_EQ(ScoreDropped, drop > 25) << "drop " << drop << " mirrored " << mirrored;
@@ -462,11 +464,11 @@ TEST_F(RootRules, ScoreDroppedWhenTheBestScoreFallsMoreThan25) {
 
 TEST_F(RootRules, RootChangedWhenALaterMoveBeatsAlpha) {
   for (bool mirrored : {false, true}) {
-    Position* pos = Setup(mirrored, {"d1d5", "g1h1"});
+    Position* pos = Start(mirrored, {"d1d5", "g1h1"});
     Iterate(pos, -MateScore, MateScore, 4);
     EXPECT_FALSE(RootChanged) << "mirrored " << mirrored;
     EXPECT_TRUE(EasyMove);
-    pos = Setup(mirrored, {"g1h1", "d1d5"});
+    pos = Start(mirrored, {"g1h1", "d1d5"});
     Iterate(pos, -MateScore, MateScore, 4);
     EXPECT_TRUE(RootChanged) << "mirrored " << mirrored;
     EXPECT_FALSE(EasyMove);
