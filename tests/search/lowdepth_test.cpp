@@ -9,11 +9,6 @@ namespace {
 
 using namespace qsearch_fixture;
 
-std::string Oriented(const std::string& fen, bool mirrored) { return mirrored ? MirrorFen(fen) : fen; }
-Move OrientedMove(const char* move, bool mirrored) {
-  return mirrored ? MoveOfText(MirrorMoves(move).c_str()) : MoveOfText(move);
-}
-
 const char* const QuietFen = "4k3/pp6/8/8/8/8/PP6/4K1N1 w - - 0 1";
 
 TEST(LowDepth, HopelessNodeFailsLowBeforeTableAndRepetition) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <sstream>
@@ -27,6 +28,12 @@ inline std::string MirrorMoves(std::string moves) {
 
 inline Square SquareOf(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
 inline Move MoveOfText(const char* text) { return MakeMoveCode(SquareOf(text), SquareOf(text + 2)); }
+
+// A case's position and moves as written, or with the colours mirrored.
+inline std::string Oriented(const std::string& fen, bool mirrored) { return mirrored ? MirrorFen(fen) : fen; }
+inline Move OrientedMove(const char* move, bool mirrored) {
+  return mirrored ? MoveOfText(MirrorMoves(move).c_str()) : MoveOfText(move);
+}
 
 // Sets up "fen [moves ...]" on the main position as a new game and evaluates the result with the
 // widest window; the hash, history, gain and evaluation tables start empty.
@@ -115,6 +122,28 @@ inline int LowDepthFor(Position* pos, int beta, int depth) {
   return v;
 }
 
+inline int CutNodeFor(Position* pos, int beta, int depth) {
+  const Snapshot before = Snapshot::Take(pos);
+  int v;
+  if (pos->WhiteToMove)
+    v = InCheck<White>(pos) ? CutNodeCheckWhite(pos, beta, depth) : CutNodeWhite(pos, beta, depth);
+  else
+    v = InCheck<Black>(pos) ? CutNodeCheckBlack(pos, beta, depth) : CutNodeBlack(pos, beta, depth);
+  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the cut node";
+  return v;
+}
+
+inline int AllNodeFor(Position* pos, int beta, int depth) {
+  const Snapshot before = Snapshot::Take(pos);
+  int v;
+  if (pos->WhiteToMove)
+    v = InCheck<White>(pos) ? AllNodeCheckWhite(pos, beta, depth) : AllNodeWhite(pos, beta, depth);
+  else
+    v = InCheck<Black>(pos) ? AllNodeCheckBlack(pos, beta, depth) : AllNodeBlack(pos, beta, depth);
+  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the all node";
+  return v;
+}
+
 // The slot of the bucket that holds the position's key, if any.
 inline bool FindSlot(HashKey key, HashEntry* out) {
   for (int i = 0; i < 4; ++i) {
@@ -125,6 +154,31 @@ inline bool FindSlot(HashKey key, HashEntry* out) {
     }
   }
   return false;
+}
+
+// The deepest bound stored for the key (0 when nothing is stored).
+inline int StoredDepth(HashKey key) {
+  int depth = 0;
+  for (int i = 0; i < 4; ++i) {
+    const HashEntry e = ReadHashSlot(HashBucketOf(key) + i);
+    if (e.Lock == uint32_t(key >> 32)) depth = std::max({depth, int(e.LowerDepth), int(e.UpperDepth)});
+  }
+  return depth;
+}
+
+// Key of the position after a move (nothing evaluated).
+inline HashKey KeyAfter(Position* pos, Move move) {
+  HashKey key;
+  if (pos->WhiteToMove) {
+    MakeMoveWhite(pos, move);
+    key = pos->Current->Key;
+    UndoMoveWhite(pos, move);
+  } else {
+    MakeMoveBlack(pos, move);
+    key = pos->Current->Key;
+    UndoMoveBlack(pos, move);
+  }
+  return key;
 }
 
 // Static evaluation of the side to move after a move, with the widest window.

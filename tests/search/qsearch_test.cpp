@@ -9,8 +9,6 @@ namespace {
 
 using namespace qsearch_fixture;
 
-std::string Oriented(const std::string& fen, bool mirrored) { return mirrored ? MirrorFen(fen) : fen; }
-
 // Black to move and checkmated by the queen on g7.
 const char* const MatedFen = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
 
