@@ -1,9 +1,25 @@
-// Helpers shared by the in-process test suites.
+// Helpers shared by the in-process test suites: the one way they set up a position, and the
+// colour mirror of FEN records and move texts.
 #pragma once
 
 #include <cctype>
 #include <sstream>
 #include <string>
+
+#include "board/setup.h"
+#include "engine/engine.h"
+
+// The main Position as a new game (the engine's tables built once per binary), set up from the
+// text of a "position" command ("startpos ...", "fen FEN [moves ...]") or from a bare FEN record.
+inline Position* LoadPosition(const std::string& text) {
+  if (MainPosition.PlyStack == nullptr) InitEngineTables();
+  const bool command = text.rfind("startpos", 0) == 0 || text.rfind("fen ", 0) == 0;
+  std::string line = command ? text : "fen " + text;
+  line.append(2, '\0');
+  NewGame(&MainPosition);
+  ParsePositionCommand(&MainPosition, line.data());
+  return &MainPosition;
+}
 
 // GCC 12 reports a false -Wrestrict inside std::string concatenation here (GCC bug 105329).
 #pragma GCC diagnostic push
@@ -37,3 +53,10 @@ inline std::string MirrorFen(const std::string& fen) {
 }
 
 #pragma GCC diagnostic pop
+
+// Move texts ("e2e4 g8f6") with the ranks mirrored.
+inline std::string MirrorMoves(std::string moves) {
+  for (char& c : moves)
+    if (c >= '1' && c <= '8') c = char('1' + '8' - c);
+  return moves;
+}

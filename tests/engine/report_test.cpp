@@ -68,11 +68,7 @@ class PvReport : public testing::Test {
   }
 
   void SetPosition(const char* command) {
-    std::vector<char> text(command, command + std::strlen(command));
-    text.push_back(0);
-    text.push_back(0);
-    NewGame(pos);
-    ParsePositionCommand(pos, text.data());
+    LoadPosition(command);
     Evaluate(pos, -WidestWindow, WidestWindow, 0);
   }
 

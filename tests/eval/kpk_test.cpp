@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "eval/eval.h"
 #include "eval/kpk.h"
+#include "test_support.h"
 
 namespace {
 
@@ -162,10 +163,7 @@ class PawnEndingTest : public ::testing::Test {
     if (MainPosition.PlyStack == nullptr) InitEngineTables();
   }
   Position* Load(const char* fen) {
-    std::string text = fen;
-    ClearEvalCache();
-    ParseFen(&MainPosition, text.data());
-    return &MainPosition;
+    return LoadPosition(fen);
   }
   // (material + endgame PawnScore + endgame PstScore) * Multiplier / 128, White's view.
   static int Base(Position* pos) {

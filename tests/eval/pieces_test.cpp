@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "engine/engine.h"
 #include "eval/eval.h"
+#include "test_support.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ class TermsTest : public ::testing::Test {
     if (MainPosition.PlyStack == nullptr) InitEngineTables();
   }
   Position* Load(const char* fen) {
-    std::string text = fen;
-    ClearEvalCache();
-    ParseFen(&MainPosition, text.data());
+    LoadPosition(fen);
     EvaluateBreakdown(&MainPosition, &Terms);
     return &MainPosition;
   }

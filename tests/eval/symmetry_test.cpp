@@ -34,10 +34,7 @@ class SymmetryTest : public ::testing::Test {
     if (MainPosition.PlyStack == nullptr) InitEngineTables();
   }
   static Snapshot Take(const std::string& fen) {
-    std::string text = fen;
-    ClearEvalCache();
-    Position* pos = &MainPosition;
-    ParseFen(pos, text.data());
+    Position* pos = LoadPosition(fen);
     Snapshot s;
     const PlyState* ply = pos->Current;
     s.StaticEval = ply->StaticEval;

@@ -12,17 +12,12 @@
 #include "movegen/checks.h"
 #include "movegen/generators.h"
 #include "movegen/movelist.h"
+#include "test_support.h"
 
 namespace {
 
 Position* Load(const std::string& fen) {
-  if (MainPosition.PlyStack == nullptr) InitEngineTables();
-  Position* pos = &MainPosition;
-  NewGame(pos);
-  std::string line(fen);
-  line.append(2, '\0');
-  ParseFen(pos, line.data());
-  return pos;
+  return LoadPosition(fen);
 }
 
 TEST(ChecksNearTheEdge, PawnCheckSquaresOnTheFirstRankGiveNoPush) {

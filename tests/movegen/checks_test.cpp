@@ -76,11 +76,7 @@ class ChecksTest : public ::testing::Test {
   void TearDown() override { ClearPositionalGain(); }
 
   static Position* Load(const std::string& fen) {
-    Position* pos = &MainPosition;
-    NewGame(pos);
-    std::string line(fen);
-    line.append(2, '\0');
-    ParseFen(pos, line.data());
+    Position* pos = LoadPosition(fen);
     return pos;
   }
 

@@ -25,11 +25,7 @@ class ExchangeTest : public ::testing::Test {
   }
 
   static Position* Load(const std::string& fen) {
-    Position* pos = &MainPosition;
-    NewGame(pos);
-    std::string line(fen);
-    line.append(2, '\0');
-    ParseFen(pos, line.data());
+    Position* pos = LoadPosition(fen);
     return pos;
   }
 

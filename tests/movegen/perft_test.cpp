@@ -12,6 +12,7 @@
 #include "board/setup.h"
 #include "engine/engine.h"
 #include "engine/perft.h"
+#include "test_support.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ class PerftTest : public ::testing::Test {
   }
 
   static uint64_t Count(const char* fen, int depth) {
-    Position* pos = &MainPosition;
-    NewGame(pos);
-    std::string line(fen);
-    line.append(2, '\0');
-    ParseFen(pos, line.data());
-    return Perft(pos, depth);
+    return Perft(LoadPosition(fen), depth);
   }
 
   static void RunAll(const PerftCase* cases, size_t count) {
@@ -104,11 +100,7 @@ TEST_F(PerftTest, DeepCounts) {
 }
 
 TEST_F(PerftTest, PerftLeavesThePositionAsItFoundIt) {
-  Position* pos = &MainPosition;
-  NewGame(pos);
-  std::string line("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1");
-  line.append(2, '\0');
-  ParseFen(pos, line.data());
+  Position* pos = LoadPosition("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1");
   uint8_t board[64];
   std::memcpy(board, pos->Board, 64);
   const PlyState before = *pos->Current;

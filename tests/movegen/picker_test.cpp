@@ -199,11 +199,7 @@ class PickerTest : public ::testing::Test {
   }
 
   static Position* Load(const std::string& fen, Move killer1 = 0, Move killer2 = 0) {
-    Position* pos = &MainPosition;
-    NewGame(pos);
-    std::string line(fen);
-    line.append(2, '\0');
-    ParseFen(pos, line.data());
+    Position* pos = LoadPosition(fen);
     pos->Current->Killer1 = killer1;
     pos->Current->Killer2 = killer2;
     return pos;

@@ -13,6 +13,7 @@
 #include "search/driver.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "test_support.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ class Driver : public testing::Test {
   }
 
   void SetPosition(const std::string& command) {
-    std::vector<char> text(command.begin(), command.end());
-    text.push_back(0);
-    text.push_back(0);
-    NewGame(pos);
-    ParsePositionCommand(pos, text.data());
+    LoadPosition(command);
   }
   void Go(const char* line) { ParseGo(line, pos); }
 

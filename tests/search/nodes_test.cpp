@@ -38,10 +38,7 @@ void ForgetEverything() {
 // repetition history.
 Position* Root(const char* fen, const char* moves = nullptr) {
   ForgetEverything();
-  Position* pos = &MainPosition;
-  char command[512];
-  std::snprintf(command, sizeof command, "fen %s%s%s", fen, moves ? " moves " : "", moves ? moves : "");
-  ParsePositionCommand(pos, command);
+  Position* pos = LoadPosition(std::string("fen ") + fen + (moves ? std::string(" moves ") + moves : ""));
   EXPECT_TRUE(PositionValid) << fen;
   PlyState root = *pos->Current;
   std::memset(static_cast<void*>(pos->PlyStack), 0, 256 * sizeof(PlyState));

@@ -19,13 +19,6 @@
 namespace qsearch_fixture {
 
 
-// "e2e4 g8f6" with ranks mirrored.
-inline std::string MirrorMoves(std::string moves) {
-  for (size_t i = 0; i < moves.size(); ++i)
-    if (moves[i] >= '1' && moves[i] <= '8') moves[i] = char('1' + '8' - moves[i]);
-  return moves;
-}
-
 inline Square SquareOf(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
 inline Move MoveOfText(const char* text) { return MakeMoveCode(SquareOf(text), SquareOf(text + 2)); }
 
@@ -38,15 +31,9 @@ inline Move OrientedMove(const char* move, bool mirrored) {
 // Sets up "fen [moves ...]" on the main position as a new game and evaluates the result with the
 // widest window; the hash, history, gain and evaluation tables start empty.
 inline Position* Load(const std::string& fen, const std::string& moves = "") {
-  // Once per binary; another suite may have built the tables (and the ply stack) already.
   if (MainPosition.PlyStack == nullptr) InitEngineTables();
   ResizeHash(4);
-  Position* pos = &MainPosition;
-  NewGame(pos);
-  std::string line = "fen " + fen;
-  if (!moves.empty()) line += " moves " + moves;
-  line.append(2, '\0');
-  ParsePositionCommand(pos, line.data());
+  Position* pos = LoadPosition("fen " + fen + (moves.empty() ? "" : " moves " + moves));
   FreshGame = false;
   Evaluate(pos, -WidestWindow, WidestWindow, 0);
   pos->Nodes.store(0);

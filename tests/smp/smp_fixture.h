@@ -18,6 +18,7 @@
 #include "search/driver.h"
 #include "search/search.h"
 #include "smp/smp.h"
+#include "test_support.h"
 
 class SmpFixture : public testing::Test {
  public:
@@ -38,11 +39,7 @@ class SmpFixture : public testing::Test {
 
   // The main Position set up by a "position" command text ("startpos ...", "fen ...").
   static void SetPosition(const std::string& command) {
-    std::vector<char> text(command.begin(), command.end());
-    text.push_back(0);
-    text.push_back(0);
-    NewGame(&MainPosition);
-    ParsePositionCommand(&MainPosition, text.data());
+    LoadPosition(command);
     Evaluate(&MainPosition, -WidestWindow, WidestWindow, 0);
   }
 
