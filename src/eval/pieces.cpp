@@ -61,6 +61,24 @@ inline void Xray(Position* pos, EvalWork* work, int32_t* score, Bitboard* xray, 
   AddTerm<Us, Trace>(score, work, TermXray, XrayValue.Value[Us][row][pos->Board[lowest]]);
 }
 
+// The threat terms a bishop or knight on s with attacks a scores alike; otherMinors are the
+// enemy minor pieces of the other kind, whose undefended ones it attacks.
+template <Side Us, bool Trace>
+inline void MinorThreats(const WalkContext<Us>& c, EvalWork* work, int32_t* score, Square s, Bitboard a,
+                         Bitboard otherMinors, int* ownThreats, int* theirThreats) {
+  if (a & c.TheirPawns & c.UndefendedMen)
+    AddTerm<Us, Trace>(score, work, TermUndefendedPawn, ForSide<Us>(Pack(3, 4)));
+  if (a & otherMinors & c.UndefendedMen) AddTerm<Us, Trace>(score, work, TermUndefendedMan, ForSide<Us>(Pack(5, 5)));
+  if (a & (c.TheirQueens | c.TheirRooks)) {
+    AddTerm<Us, Trace>(score, work, TermAttacksQueenOrRook, ForSide<Us>(Pack(7, 10)));
+    ++*ownThreats;
+  }
+  if (Bit(s) & c.TheirPawnAttacks) {
+    AddTerm<Us, Trace>(score, work, TermAttackedByPawn, ForSide<Us>(Pack(-5, -7)));
+    ++*theirThreats;
+  }
+}
+
 }  // namespace
 
 template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* work) {
@@ -184,18 +202,7 @@ template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* w
     AddTerm<Us, Trace>(&score, work, TermMobility,
                        ForSide<Us>(PopCount(a & c.MinorArea & forward) * Pack(5, 5)));
     if (a & c.OwnKingCover) AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(Pack(2, 1)));
-    if (a & c.TheirPawns & c.UndefendedMen)
-      AddTerm<Us, Trace>(&score, work, TermUndefendedPawn, ForSide<Us>(Pack(3, 4)));
-    if (a & c.TheirKnights & c.UndefendedMen)
-      AddTerm<Us, Trace>(&score, work, TermUndefendedMan, ForSide<Us>(Pack(5, 5)));
-    if (a & (c.TheirQueens | c.TheirRooks)) {
-      AddTerm<Us, Trace>(&score, work, TermAttacksQueenOrRook, ForSide<Us>(Pack(7, 10)));
-      ++ownThreats;
-    }
-    if (Bit(s) & c.TheirPawnAttacks) {
-      AddTerm<Us, Trace>(&score, work, TermAttackedByPawn, ForSide<Us>(Pack(-5, -7)));
-      ++theirThreats;
-    }
+    MinorThreats<Us, Trace>(c, work, &score, s, a, c.TheirKnights, &ownThreats, &theirThreats);
 
     // Pawns on the bishop's colour: enemy targets behind it help, own and enemy blockers hurt.
     const bool dark = IsDarkSquare(s);
@@ -231,18 +238,7 @@ template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* w
                        ForSide<Us>(PopCount(a & c.MinorArea & forward) * Pack(6, 8)));
     if (a & (c.OwnKingCover | Bit(c.OwnKing)))
       AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(Pack(4, 2)));
-    if (a & c.TheirPawns & c.UndefendedMen)
-      AddTerm<Us, Trace>(&score, work, TermUndefendedPawn, ForSide<Us>(Pack(3, 4)));
-    if (a & c.TheirBishops & c.UndefendedMen)
-      AddTerm<Us, Trace>(&score, work, TermUndefendedMan, ForSide<Us>(Pack(5, 5)));
-    if (a & (c.TheirQueens | c.TheirRooks)) {
-      AddTerm<Us, Trace>(&score, work, TermAttacksQueenOrRook, ForSide<Us>(Pack(7, 10)));
-      ++ownThreats;
-    }
-    if (Bit(s) & c.TheirPawnAttacks) {
-      AddTerm<Us, Trace>(&score, work, TermAttackedByPawn, ForSide<Us>(Pack(-5, -7)));
-      ++theirThreats;
-    }
+    MinorThreats<Us, Trace>(c, work, &score, s, a, c.TheirBishops, &ownThreats, &theirThreats);
 
     // Each step of the outpost needs the one before: safe, then defended, then active.
     if ((Bit(s) & Masks.Outposts[Us]) && !(c.TheirPawns & Masks.AdjacentFront[Us][s])) {

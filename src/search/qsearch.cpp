@@ -40,6 +40,20 @@ inline bool PvWindowEntry(Position* pos, int alpha, int beta, bool inCheck, int*
   return false;
 }
 
+// In check, what the evasions may capture and the best value before any is searched: well below
+// the bound only captures can help, and the evaluation stands in for the quiet evasions.
+template <Side Us> inline Bitboard EvasionTargets(const Position* pos, int bound, int* best) {
+  constexpr Side Them = Opponent(Us);
+  *best = pos->Height - MateScore;
+  const int v0 = pos->Current->StaticEval + 10;
+  if (v0 >= bound) return ~Bitboard{0};
+  *best = v0;
+  if (v0 >= bound - 200) return AllPieces<Them>(pos);
+  *best = v0 + 200;
+  const Bitboard targets = WithoutPawns<Them>(pos, AllPieces<Them>(pos));
+  return v0 + 200 < bound - 500 ? WithoutMinors<Them>(pos, targets) : targets;
+}
+
 // Makes a move, evaluates it for a zero-window node and searches the matching child.
 // False when the move was illegal (nothing searched, position unchanged).
 template <Side Us> inline bool ZeroWindowChild(Position* pos, Move move, int beta, int qdepth, int* value) {
@@ -134,7 +148,6 @@ template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
 }
 
 template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth) {
-  constexpr Side Them = Opponent(Us);
   int result;
   if (ZeroWindowEntry(pos, beta, true, &result)) return result;
   PlyState* ply = pos->Current;
@@ -142,19 +155,8 @@ template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth) {
   Move hashMove;
   if (ProbeQSearch(key, beta, &result, &hashMove)) return result;
 
-  // Well below beta only captures can help: the evaluation stands in for the quiet evasions.
-  int best = pos->Height - MateScore;
-  const int v0 = ply->StaticEval + 10;
-  Bitboard targets = ~Bitboard{0};
-  if (v0 < beta) {
-    targets = AllPieces<Them>(pos);
-    best = v0;
-    if (v0 < beta - 200) {
-      targets = WithoutPawns<Them>(pos, targets);
-      best = v0 + 200;
-      if (v0 + 200 < beta - 500) targets = WithoutMinors<Them>(pos, targets);
-    }
-  }
+  int best;
+  const Bitboard targets = EvasionTargets<Us>(pos, beta, &best);
 
   MoveListEntry list[MaxMoves];
   MoveListEntry* end = GenerateEvasions<Us>(pos, list, targets);
@@ -313,7 +315,6 @@ template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth)
 }
 
 template <Side Us> int PvQSearchCheck(Position* pos, int alpha, int beta, int qdepth) {
-  constexpr Side Them = Opponent(Us);
   int result;
   if (PvWindowEntry(pos, alpha, beta, true, &result)) return result;
   PlyState* ply = pos->Current;
@@ -321,18 +322,8 @@ template <Side Us> int PvQSearchCheck(Position* pos, int alpha, int beta, int qd
   Move hashMove;
   if (ProbePvQSearch(key, alpha, beta, &result, &hashMove)) return result;
 
-  int best = pos->Height - MateScore;
-  const int v0 = ply->StaticEval + 10;
-  Bitboard targets = ~Bitboard{0};
-  if (v0 < alpha) {
-    targets = AllPieces<Them>(pos);
-    best = v0;
-    if (v0 < alpha - 200) {
-      targets = WithoutPawns<Them>(pos, targets);
-      best = v0 + 200;
-      if (v0 + 200 < alpha - 500) targets = WithoutMinors<Them>(pos, targets);
-    }
-  }
+  int best;
+  const Bitboard targets = EvasionTargets<Us>(pos, alpha, &best);
 
   MoveListEntry list[MaxMoves];
   MoveListEntry* end = GenerateEvasions<Us>(pos, list, targets);

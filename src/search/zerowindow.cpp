@@ -59,6 +59,21 @@ template <Side Us, bool InCheck> int SingularExtension(Position* pos, int beta, 
   return ext;
 }
 
+// What every zero-window node checks before its probe: the bound inside the score range, the
+// height limit, a stop, the fifty-move rule and repetitions. True, with the node's value, when
+// one of them ends the node; *key is the key the node probes and stores under.
+template <Side Us, NodeKind K>
+inline bool EntryEndsNode(Position* pos, int beta, Move excluded, HashKey* key, int* value) {
+  if (beta < -29999) return *value = -29999, true;
+  if (beta > 29999) return *value = 29999, true;
+  const PlyState* ply = pos->Current;
+  *key = K == KindExclusion ? ExclusionKey<Us>(pos, excluded) : ply->Key;
+  ResultMove(pos) = 0;
+  if (pos->Height >= MaxSearchHeight) return *value = ply->StaticEval, true;
+  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return *value = 0, true;
+  return false;
+}
+
 // Cut, all and exclusion node, side to move not in check. `beta` is the exclusion search's bound.
 template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth, Move excluded) {
   constexpr Side Them = Opponent(Us);
@@ -66,13 +81,10 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
   constexpr bool Exclusion = K == KindExclusion;
   constexpr NodeKind Child = Cut ? KindAll : KindCut;
 
-  if (beta < -29999) return -29999;
-  if (beta > 29999) return 29999;
+  HashKey key;
+  int early;
+  if (EntryEndsNode<Us, K>(pos, beta, excluded, &key, &early)) return early;
   PlyState* ply = pos->Current;
-  const HashKey key = Exclusion ? ExclusionKey<Us>(pos, excluded) : ply->Key;
-  ResultMove(pos) = 0;
-  if (pos->Height >= MaxSearchHeight) return ply->StaticEval;
-  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return 0;
 
   const bool hasPieces = HasPieces<Us>(ply);
   int value;
@@ -245,13 +257,10 @@ template <Side Us, NodeKind K> int ZeroWindowCheck(Position* pos, int beta, int 
   constexpr bool Exclusion = K == KindExclusion;
   constexpr NodeKind Child = Cut ? KindAll : KindCut;
 
-  if (beta < -29999) return -29999;
-  if (beta > 29999) return 29999;
+  HashKey key;
+  int early;
+  if (EntryEndsNode<Us, K>(pos, beta, excluded, &key, &early)) return early;
   PlyState* ply = pos->Current;
-  const HashKey key = Exclusion ? ExclusionKey<Us>(pos, excluded) : ply->Key;
-  ResultMove(pos) = 0;
-  if (pos->Height >= MaxSearchHeight) return ply->StaticEval;
-  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return 0;
 
   int value;
   Move hashMove = 0;
