@@ -65,6 +65,23 @@ template <Side Us> inline bool ZeroWindowChild(Position* pos, Move move, int bet
   return true;
 }
 
+// Searches a move of a zero-window node and keeps *best. True when that settles the node, with
+// *result what it returns: 0 once stopped, or the value of a cutoff, stored as a lower bound.
+template <Side Us>
+inline bool SearchMove(Position* pos, Move move, int beta, int qdepth, HashKey key, int* best, int* result) {
+  int v;
+  if (!ZeroWindowChild<Us>(pos, move, beta, qdepth - 1, &v)) return false;
+  if (Stopped(pos)) return *result = 0, true;
+  if (v > *best) {
+    *best = v;
+    if (v >= beta) {
+      StoreLower(key, move, 1, v);
+      return *result = v, true;
+    }
+  }
+  return false;
+}
+
 // The same for the open-window forms.
 template <Side Us>
 inline bool PvChild(Position* pos, Move move, int alpha, int beta, int qdepth, int* value) {
@@ -113,16 +130,7 @@ template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
     if (!(entry & CaptureClassBits) && move != hashMove && !(discoverers & Bit(MoveFrom(move))) &&
         !ExchangeIsSafe<Us>(pos, move))
       continue;
-    int v;
-    if (!ZeroWindowChild<Us>(pos, move, beta, qdepth - 1, &v)) continue;
-    if (Stopped(pos)) return 0;
-    if (v > best) {
-      best = v;
-      if (v >= beta) {
-        StoreLower(key, move, 1, v);
-        return v;
-      }
-    }
+    if (SearchMove<Us>(pos, move, beta, qdepth, key, &best, &result)) return result;
   }
 
   // Quiet checks on the first plies, while the evaluation is not too far below beta.
@@ -130,16 +138,7 @@ template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
     end = GenerateChecks<Us>(pos, list, targets);
     for (MoveListEntry* at = list; at < end; ++at) {
       const Move move = MoveOf(*at);
-      int v;
-      if (!ZeroWindowChild<Us>(pos, move, beta, qdepth - 1, &v)) continue;
-      if (Stopped(pos)) return 0;
-      if (v > best) {
-        best = v;
-        if (v >= beta) {
-          StoreLower(key, move, 1, v);
-          return v;
-        }
-      }
+      if (SearchMove<Us>(pos, move, beta, qdepth, key, &best, &result)) return result;
     }
   }
 
