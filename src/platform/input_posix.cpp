@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -17,6 +18,8 @@ void InitProcess() {
   // fails instead, and the engine ends quietly.
   std::signal(SIGPIPE, SIG_IGN);
 }
+
+void ExitProcessNow(int status) { std::_Exit(status); }
 
 int ReadStandardInput(char* buffer, int capacity, bool wait) {
   if (InputEnded) return -1;

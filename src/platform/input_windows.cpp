@@ -8,6 +8,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -63,6 +64,14 @@ void InitProcess() {
   _setmode(_fileno(stdout), _O_BINARY);
   // A crash ends the process at once instead of waiting on an error dialog nobody sees.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+}
+
+// Not ExitProcess, which first stops the other threads one by one and then runs every library's
+// detach code, while the reader may sit in a read and the background job in its fill; under Wine
+// that dance can end in a kill signal or a message on standard error instead of the status.
+void ExitProcessNow(int status) {
+  TerminateProcess(GetCurrentProcess(), UINT(status));
+  std::_Exit(status);
 }
 
 int ReadStandardInput(char* buffer, int capacity, bool wait) {

@@ -91,6 +91,10 @@ inline void StartThread(void (*body)(void*), void* argument) { std::thread(body,
 // fail rather than end the process, and protocol lines go out byte for byte as printed.
 void InitProcess();
 
+// Ends the process at once with the status: no destructors and no exit handlers run, since other
+// threads may still be running. Whatever must be seen has to be flushed before.
+[[noreturn]] void ExitProcessNow(int status);
+
 // Raw bytes of standard input for the engine's line reader: copies at most capacity bytes of
 // what has arrived into buffer. With wait it blocks until at least one byte has arrived or the
 // input has ended; without it never blocks. Returns the number of bytes copied (0 only without
