@@ -20,9 +20,11 @@ engine: $(BUILD)/CMakeCache.txt
 run: engine
 	./$(BUILD)/quentar
 
+# A build configured without GoogleTest looks for it again (it may have been installed since).
 test: $(BUILD)/CMakeCache.txt
+	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) >/dev/null
 	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || \
-	  { echo "make test needs GoogleTest: sudo apt-get install libgtest-dev (then make test again)"; exit 1; }
+	  { echo "make test needs GoogleTest: sudo apt-get install libgtest-dev"; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
