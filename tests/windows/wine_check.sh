@@ -39,9 +39,15 @@ export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/quentar-wine-$(id -u)}
 export WINEDEBUG=-all   # Wine's own diagnostics would count as the engine's standard error
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts in a fresh prefix
 
-# A persistent server for this prefix while the check runs: each engine then starts at once
-# instead of starting a server of its own. Stopped on the way out, whatever happens.
-stop_server() { [ -n "$wineserver" ] && "$wineserver" -k >/dev/null 2>&1; }
+# A persistent server for this prefix, and one idle Windows process, while the check runs: each
+# engine then starts at once, instead of starting the server and Wine's service processes
+# anew (which, holding the engine's output pipes, would also make every exit look 3 s late).
+# Both are stopped on the way out, whatever happens.
+keeper=""
+stop_server() {
+  [ -n "$keeper" ] && kill "$keeper" 2>/dev/null
+  [ -n "$wineserver" ] && "$wineserver" -k >/dev/null 2>&1
+}
 trap stop_server EXIT
 
 started=$(date +%s)
@@ -52,6 +58,12 @@ fi
 [ -n "$wineserver" ] && "$wineserver" -p >/dev/null 2>&1
 probe=$("$WINE" cmd /c echo wine-ok 2>/dev/null | tr -d '\r')
 [ "$probe" = "wine-ok" ] || skip "$WINE cannot run a Windows program (prefix $WINEPREFIX)"
+# cmd waits for ever on an input that never ends: a FIFO held open for reading and writing.
+fifo=$(mktemp -u "${TMPDIR:-/tmp}/quentar-wine-keeper.XXXXXX")
+mkfifo "$fifo" && exec 9<>"$fifo" && rm -f "$fifo"
+"$WINE" cmd <&9 >/dev/null 2>&1 9<&- &
+keeper=$!
+exec 9<&-
 
 # From here on Wine works, so anything that goes wrong is the engine's fault.
 version=$("$WINE" "$exe" --version 2>&1)
