@@ -23,8 +23,10 @@ run: engine
 # A build configured without GoogleTest looks for it again (it may have been installed since).
 test: $(BUILD)/CMakeCache.txt
 	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) >/dev/null
-	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || \
+	@! grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=NO_GTEST' $(BUILD)/CMakeCache.txt || \
 	  { echo "make test needs GoogleTest: sudo apt-get install libgtest-dev"; exit 1; }
+	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || \
+	  { echo "$(BUILD) is configured with QUENTAR_TESTS=OFF: no tests to run"; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
