@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench clean test-asan test-tsan ci fuzz
+.PHONY: all build engine run test bench clean test-asan test-tsan ci fuzz windows test-windows
 
 all: build
 
@@ -13,10 +13,21 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The engine alone: a compiler and CMake are all it needs.
+engine: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target quentar
+
+run: engine
 	./$(BUILD)/quentar
 
-test: build
+# A build configured without GoogleTest looks for it again (it may have been installed since).
+test: $(BUILD)/CMakeCache.txt
+	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) >/dev/null
+	@! grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=NO_GTEST' $(BUILD)/CMakeCache.txt || \
+	  { echo "make test needs GoogleTest: sudo apt-get install libgtest-dev"; exit 1; }
+	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || \
+	  { echo "$(BUILD) is configured with QUENTAR_TESTS=OFF: no tests to run"; exit 1; }
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench:
@@ -43,5 +54,17 @@ FUZZ_SEED ?= long
 fuzz: build
 	python3 tests/fuzz/uci_fuzz.py --binary $(BUILD)/quentar --cases $(FUZZ_CASES) --seed $(FUZZ_SEED) --jobs $(JOBS)
 
+# Windows: build-windows/quentar.exe, cross-compiled with MinGW-w64 and statically linked, for
+# any x86-64 processor of the last fifteen years (POPCNT and SSE4.2). test-windows runs the
+# scripted sessions and a short fuzz run on it under Wine.
+WINDOWS_ARCH ?= x86-64-v2
+windows:
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DQUENTAR_NATIVE=OFF -DQUENTAR_TESTS=OFF -DCMAKE_CXX_FLAGS=-march=$(WINDOWS_ARCH)
+	cmake --build build-windows -j $(JOBS) --target quentar
+
+test-windows: windows
+	bash tests/windows/wine_check.sh build-windows/quentar.exe
+
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-tsan
+	rm -rf $(BUILD) build-bench build-asan build-tsan build-windows

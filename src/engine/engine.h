@@ -14,6 +14,10 @@ extern bool PositionValid;
 extern jmp_buf AbortPoint;
 extern Position MainPosition;
 
+// The name and version word of the banner, the identity and --version.
+constexpr const char EngineName[] = "QUENTAR";
+constexpr const char EngineVersion[] = "MULTICORE";
+
 // Largest number of threads DuzidozCPUsSizings accepts.
 constexpr int MaxCpuCount = 4;
 // Size of a dispatched line buffer: text, a terminator where the newline was, and one more zero.
@@ -37,7 +41,7 @@ void ReadCommand(Position* pos);
 void DispatchCommand(Position* pos, char* line);
 void SendIdentity();
 
-// Input reader over descriptor 0. ReadInputLine blocks until a whole line is read and stores
+// Input reader over standard input. ReadInputLine blocks until a whole line is read and stores
 // at most LineBufferSize - 2 characters of it followed by two zero bytes (a longer line is
 // consumed whole, its tail dropped; a carriage return before the newline is dropped). Returns
 // the stored length, or -1 at the end of input. InputPending never blocks: true when a whole

@@ -1,12 +1,9 @@
-// Buffered line reader over descriptor 0, with a non-blocking readiness test for the
-// polls made during a search.
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
+// Buffered line reader over standard input, with a non-blocking test for the polls made
+// during a search.
 #include <cstring>
 
 #include "engine/engine.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -14,14 +11,14 @@ constexpr int InputBufferSize = 1 << 16;
 char InputBuffer[InputBufferSize];
 int InputStart = 0;  // first unread byte
 int InputEnd = 0;    // one past the last byte read
-bool InputClosed = false;  // read() reported the end of input (or an error)
+bool InputClosed = false;  // the end of input (or a read error) was reported
 // A line that filled the whole buffer during a search is being dropped: input up to its
 // newline is discarded as it arrives, so that the poll never has to wait for the rest.
 bool DiscardingLine = false;
 
-// One read() of whatever is available. With wait, blocks until something is; without, a
-// descriptor left non-blocking by the parent adds nothing. Returns false when no byte was
-// added; the end of input and read errors both set InputClosed.
+// One read of whatever is available. With wait, blocks until something is; without, adds
+// only what has already arrived. Returns false when no byte was added; the end of input and
+// read errors both set InputClosed.
 bool FillInput(bool wait) {
   if (InputClosed) return false;
   if (InputStart == InputEnd) InputStart = InputEnd = 0;
@@ -31,22 +28,11 @@ bool FillInput(bool wait) {
     InputEnd -= InputStart;
     InputStart = 0;
   }
-  for (;;) {
-    ssize_t n = read(0, InputBuffer + InputEnd, InputBufferSize - InputEnd);
-    if (n > 0) {
-      InputEnd += int(n);
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!wait) return false;
-      pollfd fd = {0, POLLIN, 0};
-      poll(&fd, 1, -1);
-      continue;
-    }
-    InputClosed = true;
-    return false;
-  }
+  const int n = ReadStandardInput(InputBuffer + InputEnd, InputBufferSize - InputEnd, wait);
+  if (n < 0) InputClosed = true;
+  if (n <= 0) return false;
+  InputEnd += n;
+  return true;
 }
 
 bool BufferedLineComplete() {
@@ -115,8 +101,6 @@ bool InputPending() {
       DiscardingLine = true;
       continue;
     }
-    pollfd fd = {0, POLLIN, 0};
-    if (poll(&fd, 1, 0) <= 0) return false;
     if (!FillInput(false) && !InputClosed) return false;
   }
 }

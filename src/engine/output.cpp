@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "platform/platform.h"
 
 void Print(const char* format, ...) {
   va_list args;
@@ -12,16 +13,16 @@ void Print(const char* format, ...) {
   va_end(args);
   // The interface waits on every line; nothing may sit in the buffer. A write that fails means
   // the interface has closed our output: nobody is left to talk to, so leave as "quit" does.
-  if (std::fflush(stdout) != 0 || written < 0) std::_Exit(0);
+  if (std::fflush(stdout) != 0 || written < 0) ExitProcessNow(0);
 }
 
-// Header, message, status 1. _Exit: worker threads may still be running and must not
+// Header, message, status 1, at once: worker threads may still be running and must not
 // race global destructors; everything written so far has been flushed.
 [[noreturn]] static void FatalExit(const char* header, const char* format, va_list args) {
   std::fputs(header, stdout);
   std::vprintf(format, args);
   std::fflush(stdout);
-  std::_Exit(1);
+  ExitProcessNow(1);
 }
 
 void FatalError(const char* format, ...) {
@@ -38,5 +39,5 @@ void FatalFenError(const char* format, ...) {
 
 void QuitEngine() {
   std::fflush(stdout);
-  std::_Exit(0);
+  ExitProcessNow(0);
 }

@@ -97,7 +97,7 @@ void DispatchCommand(Position* pos, char* line) {
 }
 
 void SendIdentity() {
-  Print("id name %s verzione %s\n", "QUENTAR", "MULTICORE");
+  Print("id name %s verzione %s\n", EngineName, EngineVersion);
   Print("id author the QUENTAR authors\n");
   Print("id protocol UCI\n");
   Print("id about bitboard alpha-beta engine, up to %d search threads\n", MaxCpuCount);

@@ -1,21 +1,14 @@
-// Large-table memory and the background job on POSIX systems.
+// Large-table memory on POSIX systems: anonymous mappings on huge-page boundaries.
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <thread>
 
 #include "platform/platform.h"
 
 namespace {
 
 constexpr size_t HugePageBytes = size_t(2) << 20;
-// Below this a single thread fills faster than threads can be started.
-constexpr size_t BytesPerFillThread = size_t(64) << 20;
-constexpr unsigned MaxFillThreads = 4;
-
 size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 size_t PhysicalMemory() {
@@ -51,38 +44,4 @@ void* AllocateLarge(size_t bytes) {
 
 void FreeLarge(void* block, size_t bytes) {
   if (block) munmap(block, MappedBytes(bytes));
-}
-
-void ZeroFill(void* memory, size_t bytes) {
-  unsigned threads = std::min<unsigned>(MaxFillThreads, std::max(1u, std::thread::hardware_concurrency()));
-  threads = unsigned(std::min<size_t>(threads, std::max<size_t>(1, bytes / BytesPerFillThread)));
-  char* const begin = static_cast<char*>(memory);
-  if (threads <= 1) {
-    std::memset(begin, 0, bytes);
-    return;
-  }
-  // Shares on huge-page boundaries, so that no two threads fault in the same page.
-  const size_t share = RoundUp(bytes / threads, HugePageBytes);
-  std::thread helpers[MaxFillThreads];
-  unsigned started = 0;
-  size_t offset = share;
-  for (; started + 1 < threads && offset < bytes; ++started, offset += share) {
-    char* const part = begin + offset;
-    const size_t length = std::min(share, bytes - offset);
-    helpers[started] = std::thread([part, length] { std::memset(part, 0, length); });
-  }
-  std::memset(begin, 0, std::min(share, bytes));
-  for (unsigned i = 0; i < started; ++i) helpers[i].join();
-}
-
-void* AllocateResident(size_t bytes) {
-  void* block = AllocateLarge(bytes);
-  if (block) ZeroFill(block, bytes);
-  return block;
-}
-
-__attribute__((noinline)) void TouchStack(size_t bytes) {
-  volatile char* area = static_cast<volatile char*>(__builtin_alloca(bytes));
-  for (size_t i = 0; i < bytes; i += 4096) area[i] = 0;
-  area[bytes - 1] = 0;
 }

@@ -1,6 +1,6 @@
-// Small platform layer: a spin lock for short critical sections, an auto-reset event on a
-// condition variable, detached threads with one pointer argument, and resident memory for the
-// large tables.
+// Small platform layer: a spin lock for short critical sections, an auto-reset event, detached
+// threads with one pointer argument, standard input in raw bytes, and resident memory for the
+// large tables. POSIX systems and Windows each have their own files (*_posix.cpp, *_windows.cpp).
 #pragma once
 
 #include <atomic>
@@ -37,6 +37,25 @@ struct SpinLock {
 
 // Auto-reset event: Signal wakes one waiter (or the next one to wait), then resets. Signals
 // do not accumulate: several before a wait release one wait.
+#ifdef _WIN32
+// A kernel event, made when the record is constructed (never during a search).
+struct AutoResetEvent {
+  void* Handle;
+
+  AutoResetEvent();
+  AutoResetEvent(const AutoResetEvent&) = delete;
+  AutoResetEvent& operator=(const AutoResetEvent&) = delete;
+  void Signal();
+  void Wait();
+  // Like Wait, but gives up after the time-out (whole milliseconds, rounded up); true when the
+  // event was signalled.
+  bool WaitFor(int microseconds);
+};
+
+// Starts body(argument) on a new thread that runs until the process ends; its stack is as large
+// as a search on the main thread may use.
+void StartThread(void (*body)(void*), void* argument);
+#else
 struct AutoResetEvent {
   std::mutex Mutex;
   std::condition_variable Condition;
@@ -66,6 +85,21 @@ struct AutoResetEvent {
 
 // Starts body(argument) on a new thread that runs until the process ends.
 inline void StartThread(void (*body)(void*), void* argument) { std::thread(body, argument).detach(); }
+#endif
+
+// Process set-up before anything is read or written: a closed standard output must make writes
+// fail rather than end the process, and protocol lines go out byte for byte as printed.
+void InitProcess();
+
+// Ends the process at once with the status: no destructors and no exit handlers run, since other
+// threads may still be running. Whatever must be seen has to be flushed before.
+[[noreturn]] void ExitProcessNow(int status);
+
+// Raw bytes of standard input for the engine's line reader: copies at most capacity bytes of
+// what has arrived into buffer. With wait it blocks until at least one byte has arrived or the
+// input has ended; without it never blocks. Returns the number of bytes copied (0 only without
+// wait: nothing yet), or -1 at the end of input or on a read error (and for ever after).
+int ReadStandardInput(char* buffer, int capacity, bool wait);
 
 // Memory for the large tables: starts on a 2 MB boundary (huge pages are asked for where the
 // system has them) and reads zero, but pages are only made resident by ZeroFill. nullptr when

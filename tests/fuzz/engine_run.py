@@ -54,8 +54,9 @@ def sanitizer_of(binary):
     return ""
 
 
-def slow_factor(sanitizer):
-    return {"address": 3, "thread": 8}.get(sanitizer, 1)
+def slow_factor(sanitizer, launcher=()):
+    """How much longer than a plain native engine this one may take to answer."""
+    return {"address": 3, "thread": 8}.get(sanitizer, 2 if launcher else 1)
 
 
 class Result:
@@ -83,8 +84,10 @@ def limit_memory(megabytes):
     resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
 
 
-def run(binary, steps, timeout, args=(), wait_scale=1.0):
+def run(binary, steps, timeout, args=(), wait_scale=1.0, launcher=()):
     """Runs one conversation; never raises for anything the engine does.
+
+    launcher is the command that runs the binary, if it does not run by itself (["wine64"]).
 
     timeout bounds the time from the end of the conversation (input closed) to the engine's
     exit; the conversation itself may take its sleeps and waits (scaled by wait_scale) plus
@@ -95,7 +98,7 @@ def run(binary, steps, timeout, args=(), wait_scale=1.0):
     res = Result()
     start = time.monotonic()
     # Own process group, so the kill after a time-out reaches the engine and nothing else.
-    proc = subprocess.Popen([binary, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    proc = subprocess.Popen([*launcher, binary, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, process_group=0, env=env)
     lock = threading.Condition()
     out_chunks, err_chunks = [], []

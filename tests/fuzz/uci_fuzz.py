@@ -19,6 +19,7 @@ import multiprocessing
 import os
 import random
 import re
+import shlex
 import sys
 import time
 
@@ -644,7 +645,7 @@ def steps_for_run(steps):
 
 def run_case(case):
     res = engine_run.run(CONFIG["binary"], steps_for_run(case["steps"]), case_timeout(case),
-                         wait_scale=CONFIG["slow"])
+                         wait_scale=CONFIG["slow"], launcher=CONFIG["launcher"])
     failure = engine_run.judge(res, case.get("valid", False), case.get("searches"))
     return case, failure, res
 
@@ -704,7 +705,10 @@ def main():
     ap.add_argument("--families", help="comma-separated families to draw from (default: all): " +
                     ", ".join(f[0].__name__[7:] for f in FAMILIES))
     ap.add_argument("--memory-mb", type=int, default=-1,
-                    help="address-space cap per engine (default 3072, none for sanitizer builds)")
+                    help="address-space cap per engine (default 3072, none for sanitizer builds or a launcher)")
+    ap.add_argument("--launcher", default="",
+                    help="command that runs the binary (e.g. wine64, which reserves too much address space "
+                         "for a cap: Hash sizes above 1024 are run at 1024 there)")
     args = ap.parse_args()
 
     if args.show:
@@ -713,11 +717,12 @@ def main():
         print(json.dumps(generate(seed, int(index), families), indent=1))
         return 0
     sanitizer = engine_run.sanitizer_of(args.binary)
-    memory = args.memory_mb if args.memory_mb >= 0 else (0 if sanitizer else 3072)
+    launcher = shlex.split(args.launcher)
+    memory = args.memory_mb if args.memory_mb >= 0 else (0 if sanitizer or launcher else 3072)
     families = args.families.split(",") if args.families else None
     config = {"binary": os.path.abspath(args.binary), "seed": args.seed, "timeout": args.timeout,
               "families": families,
-              "slow": engine_run.slow_factor(sanitizer), "memory_mb": memory}
+              "slow": engine_run.slow_factor(sanitizer, launcher), "memory_mb": memory, "launcher": launcher}
     jobs = max(1, args.jobs)
     started = time.monotonic()
     failures = 0
@@ -761,7 +766,7 @@ def main():
             total = args.cases
     elapsed = time.monotonic() - started
     mix = ", ".join(f"{k} {v}" for k, v in sorted(families.items()))
-    tool = sanitizer or "no sanitizer"
+    tool = (sanitizer or "no sanitizer") + (f", run by {args.launcher}" if launcher else "")
     source = f"replay of {args.replay}" if args.replay else f"seed {args.seed}"
     ends = ", ".join(f"{k} {v}" for k, v in sorted(endings.items()))
     print(f"{total} cases ({tool}, {jobs} jobs, {source}) in {elapsed:.1f} s: "

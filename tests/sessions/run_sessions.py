@@ -21,6 +21,7 @@ import argparse
 import os
 import random
 import re
+import shlex
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -166,13 +167,16 @@ def main():
     ap.add_argument("--binary", required=True)
     ap.add_argument("--seed", default="1", help="seed for the random sleeps")
     ap.add_argument("--verbose", action="store_true", help="print every transcript")
+    ap.add_argument("--launcher", default="", help="command that runs the binary (e.g. wine64)")
     ap.add_argument("sessions", nargs="+")
     args = ap.parse_args()
-    slow = engine_run.slow_factor(engine_run.sanitizer_of(args.binary))
+    launcher = shlex.split(args.launcher)
+    slow = engine_run.slow_factor(engine_run.sanitizer_of(args.binary), launcher)
     failed = 0
     for path in args.sessions:
         session = Session(path, args.seed)
-        res = engine_run.run(args.binary, session.steps, session.timeout * slow, wait_scale=slow)
+        res = engine_run.run(args.binary, session.steps, session.timeout * slow, wait_scale=slow,
+                             launcher=launcher)
         failure = check(session, res)
         name = os.path.basename(path)
         searches = len(session.searches)
