@@ -6,7 +6,6 @@
 #include <iterator>
 #include <climits>
 #include <cstring>
-#include <ctime>
 
 #include "engine/engine.h"
 #include "search/nodes.h"
@@ -29,7 +28,7 @@ int64_t TickMicroseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() * 1000;
 }
 
-int64_t ProcessClockMs() { return int64_t(std::clock()) * 1000 / CLOCKS_PER_SEC; }
+int64_t ProcessClockMs() { return ProcessCpuMilliseconds(); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -20,6 +21,8 @@ void InitProcess() {
 }
 
 void ExitProcessNow(int status) { std::_Exit(status); }
+
+int64_t ProcessCpuMilliseconds() { return int64_t(std::clock()) * 1000 / CLOCKS_PER_SEC; }
 
 int ReadStandardInput(char* buffer, int capacity, bool wait) {
   if (InputEnded) return -1;

@@ -74,6 +74,14 @@ void ExitProcessNow(int status) {
   std::_Exit(status);
 }
 
+// The C library's clock() counts wall time here, not processor time.
+int64_t ProcessCpuMilliseconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return int64_t((ticks(kernel) + ticks(user)) / 10000);  // 100 ns units
+}
+
 int ReadStandardInput(char* buffer, int capacity, bool wait) {
   // The reader starts with the first read, which comes before any search.
   if (!Input.Started) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -90,6 +91,9 @@ inline void StartThread(void (*body)(void*), void* argument) { std::thread(body,
 // Process set-up before anything is read or written: a closed standard output must make writes
 // fail rather than end the process, and protocol lines go out byte for byte as printed.
 void InitProcess();
+
+// Processor time used by the whole process so far (every thread), in milliseconds.
+int64_t ProcessCpuMilliseconds();
 
 // Ends the process at once with the status: no destructors and no exit handlers run, since other
 // threads may still be running. Whatever must be seen has to be flushed before.

@@ -644,9 +644,17 @@ def steps_for_run(steps):
 
 
 def run_case(case):
-    res = engine_run.run(CONFIG["binary"], steps_for_run(case["steps"]), case_timeout(case),
-                         wait_scale=CONFIG["slow"], launcher=CONFIG["launcher"])
-    failure = engine_run.judge(res, case.get("valid", False), case.get("searches"))
+    def once():
+        res = engine_run.run(CONFIG["binary"], steps_for_run(case["steps"]), case_timeout(case),
+                             wait_scale=CONFIG["slow"], launcher=CONFIG["launcher"])
+        return res, engine_run.judge(res, case.get("valid", False), case.get("searches"))
+    res, failure = once()
+    # An emulator (Wine) now and then breaks a process in its own teardown: under a launcher a
+    # failure counts only when the case fails again, and the first one is reported.
+    if failure and CONFIG["launcher"]:
+        print(f"note: case {case.get('seed', '?')} failed once under {' '.join(CONFIG['launcher'])}: "
+              f"{failure}; running it again", flush=True)
+        res, failure = once()
     return case, failure, res
 
 

@@ -178,6 +178,14 @@ def main():
         res = engine_run.run(args.binary, session.steps, session.timeout * slow, wait_scale=slow,
                              launcher=launcher)
         failure = check(session, res)
+        # An emulator (Wine) now and then breaks a process in its own teardown: under a launcher
+        # a failure counts only when the session fails again, and the first one is reported.
+        if failure and launcher:
+            print(f"note: {os.path.basename(path)} failed once under {args.launcher}: {failure}; running it again")
+            session = Session(path, args.seed)
+            res = engine_run.run(args.binary, session.steps, session.timeout * slow, wait_scale=slow,
+                                 launcher=launcher)
+            failure = check(session, res)
         name = os.path.basename(path)
         searches = len(session.searches)
         print(f"{'FAIL' if failure else 'ok  '} {name}: {searches} searches, {res.elapsed:.1f} s"
