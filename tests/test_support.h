@@ -8,6 +8,25 @@
 
 #include "board/setup.h"
 #include "engine/engine.h"
+#include "engine/report.h"
+#include "engine/timecontrol.h"
+
+// While alive, in-process searches are quiet and deaf (the test binary's own standard input is
+// not the engine's) and run on one thread; afterwards the engine is as it starts.
+struct QuietSearches {
+  QuietSearches() {
+    SearchReports = false;
+    InputPolling = false;
+    DuzidozMode = false;
+    CpuCount = 1;
+  }
+  ~QuietSearches() {
+    SearchReports = true;
+    InputPolling = true;
+    DuzidozMode = false;
+    CpuCount = 1;
+  }
+};
 
 // The main Position as a new game (the engine's tables built once per binary), set up from the
 // text of a "position" command ("startpos ...", "fen FEN [moves ...]") or from a bare FEN record.

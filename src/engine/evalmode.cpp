@@ -8,6 +8,7 @@
 #include "board/setup.h"
 #include "board/tables.h"
 #include "engine/engine.h"
+#include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 
@@ -27,14 +28,6 @@ MaterialCounts CountsOf(const Position* pos) {
     c.Bishops[s] = c.LightBishops[s] + c.DarkBishops[s];
   }
   return c;
-}
-
-// The table covers a queen, two rooks, two knights and one bishop of each colour a side.
-bool InTable(const MaterialCounts& c) {
-  for (int s = White; s <= Black; ++s)
-    if (c.Queens[s] > 1 || c.Rooks[s] > 2 || c.Knights[s] > 2 || c.LightBishops[s] > 1 || c.DarkBishops[s] > 1)
-      return false;
-  return true;
 }
 
 int32_t PieceSquareSum(const Position* pos, Side s) {
@@ -115,7 +108,7 @@ void ExplainEvaluation(Position* pos, EvalExplanation* out) {
   const MaterialCounts counts = CountsOf(pos);
   const uint32_t code = ply->MaterialCode;
   out->Phase = PhaseOf(code);
-  out->InMaterialTable = !(code & MaterialOverflow) || InTable(counts);
+  out->InMaterialTable = !MaterialOutsideTable(pos, code);
   if (out->InMaterialTable) {
     const MaterialEntry* entry = MaterialLookup(code & ~MaterialOverflow);
     out->Material = entry->Value;
@@ -139,7 +132,7 @@ void ExplainEvaluation(Position* pos, EvalExplanation* out) {
     // The breakdown re-runs the full evaluation's walks; the records it leaves are the same.
     EvaluateBreakdown(pos, &out->Breakdown);
     out->Packed = out->Breakdown.Total;
-    out->Blend = (Middlegame(out->Packed) * out->Phase + Endgame(out->Packed) * (32 - out->Phase)) / 32;
+    out->Blend = Blend(out->Packed, out->Phase);
   }
   out->Scaled = (out->Blend + out->Material) * out->Multiplier / 128;
 }

@@ -28,10 +28,6 @@ void ClearEvalCache() {
 
 namespace {
 
-inline int Blend(int32_t packed, int phase) {
-  return (Middlegame(packed) * phase + Endgame(packed) * (32 - phase)) / 32;
-}
-
 template <Side Us> inline Bitboard PawnPushes(Bitboard pawns) {
   if constexpr (Us == White) return pawns << 8; else return pawns >> 8;
 }
@@ -104,10 +100,7 @@ inline void SideAttacks(Position* pos, PlyState* ply) {
   XrayBlockers<Us>(ply) = xray;
 }
 
-// The material table cannot answer: some count lies outside it (a plain sum stands in).
-inline bool MaterialOutsideTable(const Position* pos, uint32_t code) {
-  return (code & MaterialOverflow) && (CountsOutsideTable<White>(pos) || CountsOutsideTable<Black>(pos));
-}
+
 
 // Side S to move, not better, with only king and pawns, and neither a king step nor a pawn
 // push available (captures by pawns are not looked at): stalemate.

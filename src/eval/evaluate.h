@@ -14,6 +14,16 @@ constexpr int WidestWindow = 0x7FFF0000;
 void Evaluate(Position* pos, int alpha, int beta, Move move);
 void AttackPrepass(Position* pos);
 void ClearEvalCache();
+
+// A packed middlegame/endgame value blended by the game phase (0..32).
+inline int Blend(int32_t packed, int phase) {
+  return (Middlegame(packed) * phase + Endgame(packed) * (32 - phase)) / 32;
+}
+// The material table cannot answer for the material code: some count lies outside it (a plain
+// sum stands in).
+inline bool MaterialOutsideTable(const Position* pos, uint32_t code) {
+  return (code & MaterialOverflow) && (CountsOutsideTable<White>(pos) || CountsOutsideTable<Black>(pos));
+}
 // The evaluation's own start-up tables (the king-and-pawn win tables).
 void InitEvalTables();
 

@@ -41,9 +41,3 @@ void FinishBackgroundJob() {
   std::unique_lock<std::mutex> guard(job.Mutex);
   job.Done.wait(guard, [&job] { return !job.Running; });
 }
-
-bool BackgroundJobRunning() {
-  JobState& job = Job();
-  std::lock_guard<std::mutex> guard(job.Mutex);
-  return job.Running;
-}

@@ -1,6 +1,7 @@
 // Large-table memory common to every system: the zero fill that makes a block resident, and
 // the stack touch.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -8,13 +9,9 @@
 
 namespace {
 
-// Fill shares start on this boundary, so that no two threads fault in the same (huge) page.
-constexpr size_t ShareBoundary = size_t(2) << 20;
 // Below this a single thread fills faster than threads can be started.
 constexpr size_t BytesPerFillThread = size_t(64) << 20;
 constexpr unsigned MaxFillThreads = 4;
-
-size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 }  // namespace
 
@@ -26,7 +23,8 @@ void ZeroFill(void* memory, size_t bytes) {
     std::memset(begin, 0, bytes);
     return;
   }
-  const size_t share = RoundUp(bytes / threads, ShareBoundary);
+  // Shares start on huge-page boundaries, so that no two threads fault in the same page.
+  const size_t share = RoundUp(bytes / threads, HugePageBytes);
   std::thread helpers[MaxFillThreads];
   unsigned started = 0;
   size_t offset = share;
@@ -37,6 +35,11 @@ void ZeroFill(void* memory, size_t bytes) {
   }
   std::memset(begin, 0, std::min(share, bytes));
   for (unsigned i = 0; i < started; ++i) helpers[i].join();
+}
+
+void* AllocateLarge(size_t bytes) {
+  if (bytes == 0 || bytes > PhysicalMemory() / 2 || bytes > SIZE_MAX / 2) return nullptr;
+  return MapLarge(RoundUp(bytes, HugePageBytes));
 }
 
 void* AllocateResident(size_t bytes) {

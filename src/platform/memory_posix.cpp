@@ -6,11 +6,6 @@
 
 #include "platform/platform.h"
 
-namespace {
-
-constexpr size_t HugePageBytes = size_t(2) << 20;
-size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
-
 size_t PhysicalMemory() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long page = sysconf(_SC_PAGESIZE);
@@ -18,14 +13,7 @@ size_t PhysicalMemory() {
   return size_t(pages) * size_t(page);
 }
 
-// Mapped size of a block: whole huge pages.
-size_t MappedBytes(size_t bytes) { return RoundUp(bytes, HugePageBytes); }
-
-}  // namespace
-
-void* AllocateLarge(size_t bytes) {
-  if (bytes == 0 || bytes > PhysicalMemory() / 2 || bytes > SIZE_MAX / 2) return nullptr;
-  const size_t mapped = MappedBytes(bytes);
+void* MapLarge(size_t mapped) {
   // Map one huge page more than needed and trim both ends to a 2 MB boundary.
   const size_t span = mapped + HugePageBytes;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -43,5 +31,5 @@ void* AllocateLarge(size_t bytes) {
 }
 
 void FreeLarge(void* block, size_t bytes) {
-  if (block) munmap(block, MappedBytes(bytes));
+  if (block) munmap(block, RoundUp(bytes, HugePageBytes));
 }

@@ -8,17 +8,6 @@
 
 namespace {
 
-constexpr size_t AlignmentBytes = size_t(2) << 20;
-
-size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
-
-size_t PhysicalMemory() {
-  MEMORYSTATUSEX status;
-  status.dwLength = sizeof status;
-  if (!GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return SIZE_MAX;
-  return size_t(status.ullTotalPhys);
-}
-
 // Large-page size when the process may use large pages, else 0. Asked once: turning on the
 // lock-memory privilege succeeds only where an administrator granted it to the user.
 size_t LargePageBytes() {
@@ -44,9 +33,9 @@ size_t LargePageBytes() {
 // try again).
 void* CommitAligned(size_t bytes) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    void* span = VirtualAlloc(nullptr, bytes + AlignmentBytes, MEM_RESERVE, PAGE_NOACCESS);
+    void* span = VirtualAlloc(nullptr, bytes + HugePageBytes, MEM_RESERVE, PAGE_NOACCESS);
     if (!span) return nullptr;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(span) + AlignmentBytes - 1) & ~(AlignmentBytes - 1);
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(span) + HugePageBytes - 1) & ~(HugePageBytes - 1);
     VirtualFree(span, 0, MEM_RELEASE);
     void* block = VirtualAlloc(reinterpret_cast<void*>(start), bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (block) return block;
@@ -56,15 +45,21 @@ void* CommitAligned(size_t bytes) {
 
 }  // namespace
 
-void* AllocateLarge(size_t bytes) {
-  if (bytes == 0 || bytes > PhysicalMemory() / 2 || bytes > SIZE_MAX / 2) return nullptr;
+size_t PhysicalMemory() {
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return SIZE_MAX;
+  return size_t(status.ullTotalPhys);
+}
+
+void* MapLarge(size_t bytes) {
   if (const size_t large = LargePageBytes()) {
     // Large pages are aligned to their own size, a multiple of 2 MB.
     void* block = VirtualAlloc(nullptr, RoundUp(bytes, large), MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES,
                                PAGE_READWRITE);
     if (block) return block;  // else physical memory is too fragmented for them: normal pages
   }
-  return CommitAligned(RoundUp(bytes, AlignmentBytes));
+  return CommitAligned(bytes);
 }
 
 void FreeLarge(void* block, size_t) {

@@ -105,12 +105,19 @@ int64_t ProcessCpuMilliseconds();
 // wait: nothing yet), or -1 at the end of input or on a read error (and for ever after).
 int ReadStandardInput(char* buffer, int capacity, bool wait);
 
+constexpr size_t HugePageBytes = size_t(2) << 20;
+constexpr size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
 // Memory for the large tables: starts on a 2 MB boundary (huge pages are asked for where the
 // system has them) and reads zero, but pages are only made resident by ZeroFill. nullptr when
 // the block cannot be had, or when it is more than half of the machine's physical memory: a
 // table that large would be paged out or get the process killed once it is filled.
 void* AllocateLarge(size_t bytes);
 void FreeLarge(void* block, size_t bytes);
+// The system's side of AllocateLarge: its physical memory, and a fresh zero mapping of bytes (a
+// multiple of HugePageBytes) on a HugePageBytes boundary, or nullptr.
+size_t PhysicalMemory();
+void* MapLarge(size_t bytes);
 // Writes zeros over mapped memory, leaving every page resident; large blocks are shared among
 // several threads.
 void ZeroFill(void* memory, size_t bytes);
@@ -123,4 +130,3 @@ void TouchStack(size_t bytes);
 // One job at a time on a background thread: Start waits for the previous job first.
 void StartBackgroundJob(void (*body)(void*), void* argument);
 void FinishBackgroundJob();
-bool BackgroundJobRunning();

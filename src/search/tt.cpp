@@ -175,9 +175,6 @@ void StoreUpperBound(HashKey key, int depth, int value, UpperKind kind) {
 // A fill of a fresh table left to the background job (start-up's), not yet waited for. Nothing
 // writes the table meanwhile: every search waits for it first.
 bool FillPending = false;
-uint64_t FillBytes = 0;
-
-void FillTable(void* words) { ZeroFill(words, size_t(FillBytes)); }
 
 }  // namespace
 
@@ -204,8 +201,7 @@ int ResizeHash(int64_t megabytes, TableFill fill) {
     TableWords = static_cast<uint64_t*>(TableBlock);
     if (fill == TableFill::Background) {
       FillPending = true;
-      FillBytes = TableBytes;
-      StartBackgroundJob(FillTable, TableWords);
+      StartBackgroundJob([](void* words) { ZeroFill(words, size_t(TableBytes)); }, TableWords);
     } else {
       ZeroFill(TableWords, size_t(TableBytes));
     }

@@ -22,15 +22,8 @@ class Driver : public testing::Test {
   void SetUp() override {
     if (MainPosition.PlyStack == nullptr) InitEngineTables();
     pos = &MainPosition;
-    // Quiet and deaf: the test binary's own standard input is not the engine's.
-    SearchReports = false;
-    InputPolling = false;
-    DuzidozMode = false;
   }
-  void TearDown() override {
-    SearchReports = true;
-    InputPolling = true;
-  }
+  QuietSearches quiet;
 
   void SetPosition(const std::string& command) {
     LoadPosition(command);

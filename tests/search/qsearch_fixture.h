@@ -72,63 +72,49 @@ static_assert(offsetof(Position, WhiteXraySource) ==
               offsetof(Position, OccupiedDiagonal) + sizeof(Bitboard));
 static_assert(offsetof(Position, Height) == offsetof(Position, WhiteToMove) + 3);
 
-// The searches for whichever side is to move, each checked to leave the position untouched.
-// The in-check forms are chosen from the position, as a caller would.
-inline int QSearchFor(Position* pos, int beta, int qdepth) {
+// Runs search(white, inCheck) for the side to move and checks that it leaves the position as it
+// found it; the in-check forms are chosen from the position, as a caller would.
+template <typename Search> inline int Unchanged(Position* pos, const char* what, Search search) {
   const Snapshot before = Snapshot::Take(pos);
-  int v;
-  if (pos->WhiteToMove)
-    v = InCheck<White>(pos) ? QSearchCheckWhite(pos, beta, qdepth) : QSearchWhite(pos, beta, qdepth);
-  else
-    v = InCheck<Black>(pos) ? QSearchCheckBlack(pos, beta, qdepth) : QSearchBlack(pos, beta, qdepth);
-  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the zero-window quiescence ";
+  const bool white = pos->WhiteToMove != 0;
+  const int v = search(white, white ? InCheck<White>(pos) : InCheck<Black>(pos));
+  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by " << what;
   return v;
+}
+
+inline int QSearchFor(Position* pos, int beta, int qdepth) {
+  return Unchanged(pos, "the zero-window quiescence", [&](bool white, bool check) {
+    if (white) return check ? QSearchCheckWhite(pos, beta, qdepth) : QSearchWhite(pos, beta, qdepth);
+    return check ? QSearchCheckBlack(pos, beta, qdepth) : QSearchBlack(pos, beta, qdepth);
+  });
 }
 
 inline int PvQSearchFor(Position* pos, int alpha, int beta, int qdepth) {
-  const Snapshot before = Snapshot::Take(pos);
-  int v;
-  if (pos->WhiteToMove)
-    v = InCheck<White>(pos) ? PvQSearchCheckWhite(pos, alpha, beta, qdepth)
-                            : PvQSearchWhite(pos, alpha, beta, qdepth);
-  else
-    v = InCheck<Black>(pos) ? PvQSearchCheckBlack(pos, alpha, beta, qdepth)
-                            : PvQSearchBlack(pos, alpha, beta, qdepth);
-  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the PV quiescence";
-  return v;
+  return Unchanged(pos, "the PV quiescence", [&](bool white, bool check) {
+    if (white) return check ? PvQSearchCheckWhite(pos, alpha, beta, qdepth) : PvQSearchWhite(pos, alpha, beta, qdepth);
+    return check ? PvQSearchCheckBlack(pos, alpha, beta, qdepth) : PvQSearchBlack(pos, alpha, beta, qdepth);
+  });
 }
 
 inline int LowDepthFor(Position* pos, int beta, int depth) {
-  const Snapshot before = Snapshot::Take(pos);
-  int v;
-  if (pos->WhiteToMove)
-    v = InCheck<White>(pos) ? LowDepthCheckWhite(pos, beta, depth) : LowDepthWhite(pos, beta, depth);
-  else
-    v = InCheck<Black>(pos) ? LowDepthCheckBlack(pos, beta, depth) : LowDepthBlack(pos, beta, depth);
-  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the low-depth search";
-  return v;
+  return Unchanged(pos, "the low-depth search", [&](bool white, bool check) {
+    if (white) return check ? LowDepthCheckWhite(pos, beta, depth) : LowDepthWhite(pos, beta, depth);
+    return check ? LowDepthCheckBlack(pos, beta, depth) : LowDepthBlack(pos, beta, depth);
+  });
 }
 
 inline int CutNodeFor(Position* pos, int beta, int depth) {
-  const Snapshot before = Snapshot::Take(pos);
-  int v;
-  if (pos->WhiteToMove)
-    v = InCheck<White>(pos) ? CutNodeCheckWhite(pos, beta, depth) : CutNodeWhite(pos, beta, depth);
-  else
-    v = InCheck<Black>(pos) ? CutNodeCheckBlack(pos, beta, depth) : CutNodeBlack(pos, beta, depth);
-  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the cut node";
-  return v;
+  return Unchanged(pos, "the cut node", [&](bool white, bool check) {
+    if (white) return check ? CutNodeCheckWhite(pos, beta, depth) : CutNodeWhite(pos, beta, depth);
+    return check ? CutNodeCheckBlack(pos, beta, depth) : CutNodeBlack(pos, beta, depth);
+  });
 }
 
 inline int AllNodeFor(Position* pos, int beta, int depth) {
-  const Snapshot before = Snapshot::Take(pos);
-  int v;
-  if (pos->WhiteToMove)
-    v = InCheck<White>(pos) ? AllNodeCheckWhite(pos, beta, depth) : AllNodeWhite(pos, beta, depth);
-  else
-    v = InCheck<Black>(pos) ? AllNodeCheckBlack(pos, beta, depth) : AllNodeBlack(pos, beta, depth);
-  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by the all node";
-  return v;
+  return Unchanged(pos, "the all node", [&](bool white, bool check) {
+    if (white) return check ? AllNodeCheckWhite(pos, beta, depth) : AllNodeWhite(pos, beta, depth);
+    return check ? AllNodeCheckBlack(pos, beta, depth) : AllNodeBlack(pos, beta, depth);
+  });
 }
 
 // The slot of the bucket that holds the position's key, if any.

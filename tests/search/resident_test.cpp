@@ -20,6 +20,7 @@
 #include "search/driver.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "test_support.h"
 
 namespace {
 
@@ -72,23 +73,17 @@ long MinorFaults() {
 
 class ResidentTables : public testing::Test {
  protected:
-  void SetUp() override {
-    SearchReports = false;
-    InputPolling = false;
-    DuzidozMode = false;
-  }
-  void TearDown() override {
-    SearchReports = true;
-    InputPolling = true;
-    DuzidozMode = false;
-  }
-  static void Search(const std::string& position, const char* go) {
-    std::vector<char> text(position.begin(), position.end());
-    text.insert(text.end(), 2, '\0');
-    ParsePositionCommand(&MainPosition, text.data());
+  QuietSearches quiet;
+  // A search of a new game, the way the engine makes it; the minor page faults of the search
+  // itself (from "go" to "bestmove"), not of the new game before it.
+  static long Search(const std::string& position, const char* go) {
+    LoadPosition(position);
     ParseGo(go, &MainPosition);
+    const long before = MinorFaults();
     RunSearch(&MainPosition);
-    ASSERT_NE(RootBestMove, 0);
+    const long faults = MinorFaults() - before;
+    EXPECT_NE(RootBestMove, 0);
+    return faults;
   }
 };
 
@@ -128,13 +123,9 @@ TEST_F(ResidentTables, SearchOfANewGameFaultsInNothing) {
     SCOPED_TRACE(threads ? "four threads" : "one thread");
     DuzidozMode = threads;
     CpuCount = 4;
-    NewGame(&MainPosition);
     Search(Middlegame, "go depth 10");  // warms up whatever a first search starts
-    NewGame(&MainPosition);
-    const long before = MinorFaults();
-    Search(Endgame, "go depth 14");
-    Search(Middlegame, "go depth 10");
-    EXPECT_EQ(MinorFaults() - before, 0);
+    EXPECT_EQ(Search(Endgame, "go depth 14"), 0);
+    EXPECT_EQ(Search(Middlegame, "go depth 10"), 0);
   }
 }
 

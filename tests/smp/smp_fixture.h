@@ -24,18 +24,8 @@ class SmpFixture : public testing::Test {
  public:
   void SetUp() override {
     if (MainPosition.PlyStack == nullptr) InitEngineTables();
-    // Quiet and deaf: the test binary's own standard input is not the engine's.
-    SearchReports = false;
-    InputPolling = false;
-    DuzidozMode = false;
-    CpuCount = 1;
   }
-  void TearDown() override {
-    DuzidozMode = false;
-    CpuCount = 1;
-    SearchReports = true;
-    InputPolling = true;
-  }
+  QuietSearches quiet;
 
   // The main Position set up by a "position" command text ("startpos ...", "fen ...").
   static void SetPosition(const std::string& command) {
