@@ -11,8 +11,9 @@ Three measurements, for one or more engines side by side (run in turn, case by c
   python3 bench/first_search.py build/quentar [other-engine ...] [--fresh 40] [--depth 14]
 """
 import argparse
-import subprocess
 import time
+
+from uci_engine import UciEngine
 
 E4 = "position startpos moves e2e4"
 WARM_POSITIONS = [
@@ -22,38 +23,13 @@ WARM_POSITIONS = [
 ]
 
 
-class Engine:
-    def __init__(self, command):
-        self.proc = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     text=True, bufsize=1)
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def read_until(self, prefix):
-        lines = []
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise RuntimeError("engine ended")
-            lines.append(line.strip())
-            if line.startswith(prefix):
-                return lines
-
-    def ready(self):
-        self.send("isready")
-        self.read_until("readyok")
-
+class Engine(UciEngine):
     def timed_go(self, go):
         start = time.perf_counter()
         self.send(go)
         lines = self.read_until("bestmove")
         return (time.perf_counter() - start) * 1000, lines
 
-    def quit(self):
-        self.send("quit")
-        self.proc.wait()
 
 
 def game(command, go, games=5):

@@ -11,9 +11,9 @@ the node ratio.
 import argparse
 import math
 import re
-import subprocess
-import sys
 import time
+
+from uci_engine import UciEngine
 
 POSITIONS = [
     "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 7",
@@ -39,10 +39,9 @@ POSITIONS = [
 ]
 
 
-class Engine:
+class Engine(UciEngine):
     def __init__(self, command, threads, hash_mb):
-        self.process = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True, bufsize=1)
+        super().__init__(command)
         self.send("uci")
         self.read_until("uciok")
         self.send(f"setoption name Hash value {hash_mb}")
@@ -50,26 +49,11 @@ class Engine:
             self.send("setoption name DuzidozMode value true")
             self.send(f"setoption name DuzidozCPUsSizings value {threads}")
 
-    def send(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-
-    def read_until(self, prefix):
-        lines = []
-        while True:
-            line = self.process.stdout.readline()
-            if not line:
-                sys.exit("the engine ended unexpectedly")
-            lines.append(line)
-            if line.startswith(prefix):
-                return lines
-
     def search(self, fen, depth):
         """Seconds from "go" to "bestmove", nodes of the last PV line, and the best move."""
         self.send("ucinewgame")
         self.send("position fen " + fen)
-        self.send("isready")
-        self.read_until("readyok")
+        self.ready()
         start = time.monotonic()
         self.send(f"go depth {depth}")
         lines = self.read_until("bestmove")
@@ -81,9 +65,6 @@ class Engine:
                 nodes = int(found.group(1))
         return seconds, nodes, lines[-1].split()[1]
 
-    def quit(self):
-        self.send("quit")
-        self.process.wait()
 
 
 def main():

@@ -87,7 +87,7 @@ inline Bitboard QueenAttacksOf(const Position* pos, Square s) {
   return RookAttacksOf(pos, s) | BishopAttacksOf(pos, s);
 }
 
-// The square s is next to square or is square itself.
+// s is the square itself or one of its neighbours.
 inline bool OnOrNextTo(Square square, Square s) { return ((KingAttacks[square] | Bit(square)) >> s) & 1; }
 
 template <Side S> inline const Bitboard* PawnAttacks() {

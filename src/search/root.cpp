@@ -74,27 +74,20 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
     if (best == NoScore || depth <= 2) {
       v = -PvNode<Them>(pos, -beta, -alpha, d, childInCheck);
     } else {
-      bool fullWindow = false;  // the probes below all beat alpha: straight to the open window
-      if (d <= 7) {
-        v = -ZeroWindowSearch<Them, true>(pos, -alpha, d, childInCheck);
-      } else {
-        bool refuted = true;
-        if (NoClockMode && d >= 16) {
-          refuted = false;
-          for (int probe = d - 12; probe <= d; probe += 4) {
-            if (-PvNode<Them>(pos, -alpha - 1, -alpha, probe, childInCheck) <= alpha) {
-              refuted = true;
-              break;
-            }
+      // In analysis, deep enough: PV probes at rising depths first. If all of them beat alpha,
+      // the move goes straight to the open window.
+      bool refuted = true;
+      if (NoClockMode && d >= 16) {
+        refuted = false;
+        for (int probe = d - 12; probe <= d; probe += 4) {
+          if (-PvNode<Them>(pos, -alpha - 1, -alpha, probe, childInCheck) <= alpha) {
+            refuted = true;
+            break;
           }
         }
-        if (refuted) {
-          v = -ZeroWindowSearch<Them, true>(pos, -alpha, d, childInCheck);
-        } else {
-          fullWindow = true;
-          v = alpha + 1;
-        }
       }
+      const bool fullWindow = !refuted;
+      v = refuted ? -ZeroWindowSearch<Them, true>(pos, -alpha, d, childInCheck) : alpha + 1;
       if (v > alpha) {
         RootChanged = true;
         EasyMove = false;
