@@ -4,8 +4,12 @@ A conversation is a list of steps (plain dicts, so cases can be stored as JSON):
   {"send": text}                      bytes to write (text holds one byte per character, latin-1)
   {"sleep": ms}                       pause
   {"await": prefix, "count": n}       wait until n output lines in all start with prefix
-                                      ("must": true makes a wait that runs out a failure)
+                                      ("must": true makes a wait that runs out a failure, whether
+                                      the engine is still running or not)
+  {"exits": ms}                       the engine must end within ms, its input still open
   {"close": "stdin" | "stdout"}       close our end of the engine's input or output pipe
+A "send" step may carry "stops": n when it should end search number n (counted from 1); the
+result tells whether that search was observed still running when it was sent.
 Standard input is closed after the last step, so every conversation ends: the engine must then
 exit on its own within the time limit.
 """
@@ -65,7 +69,8 @@ class Result:
         self.err = b""
         self.returncode = None
         self.timed_out = False
-        self.missed_waits = []  # prefixes of "must" waits that ran out
+        self.missed_waits = []  # what "must" waits and "exits" steps waited for in vain
+        self.stops = []  # (n, bestmove lines read when a "stops": n step was sent)
         self.stdout_closed = False
         self.elapsed = 0.0
 
@@ -136,11 +141,20 @@ def run(binary, steps, timeout, args=(), wait_scale=1.0, launcher=()):
     def count_lines(prefix):
         return sum(1 for line in state["line_text"].split("\n") if line.startswith(prefix))
 
+    def missed(step):
+        return f"{step['count']} line(s) starting {step['await']!r}" if "count" in step else f"{step['await']!r}"
+
+    reached = [0]  # steps the feeder got to; a must-wait beyond them is judged on the final output
+
     def feed():
         stdin_fd = proc.stdin.fileno()
         try:
             for step in steps:
+                reached[0] += 1
                 if "send" in step:
+                    if "stops" in step:
+                        with lock:
+                            res.stops.append((step["stops"], count_lines("bestmove")))
                     data = step["send"].encode("latin-1")
                     while data:
                         n = os.write(stdin_fd, data)
@@ -151,13 +165,19 @@ def run(binary, steps, timeout, args=(), wait_scale=1.0, launcher=()):
                     prefix, count = step["await"], step.get("count", 1)
                     deadline = time.monotonic() + step.get("timeout", 10.0) * wait_scale
                     with lock:
-                        while count_lines(prefix) < count and state["out_open"] and proc.poll() is None:
+                        # An engine that has ended closes its output: what it wrote is all read.
+                        while count_lines(prefix) < count and state["out_open"]:
                             left = deadline - time.monotonic()
                             if left <= 0:
                                 break
                             lock.wait(min(left, 0.05))
-                        if count_lines(prefix) < count and step.get("must") and proc.poll() is None:
-                            res.missed_waits.append(prefix)
+                        if count_lines(prefix) < count and step.get("must"):
+                            res.missed_waits.append(missed(step))
+                elif "exits" in step:
+                    try:
+                        proc.wait(timeout=step["exits"] / 1000.0 * wait_scale)
+                    except subprocess.TimeoutExpired:
+                        res.missed_waits.append(f"the engine's exit within {step['exits']} ms")
                 elif step.get("close") == "stdout":
                     with lock:
                         state["close_stdout"] = True
@@ -178,7 +198,7 @@ def run(binary, steps, timeout, args=(), wait_scale=1.0, launcher=()):
     io.start()
     feeder.start()
     talk = sum(st.get("sleep", 0) / 1000.0 + st.get("timeout", 10.0) * wait_scale * ("await" in st)
-               for st in steps) + timeout
+               + st.get("exits", 0) / 1000.0 * wait_scale for st in steps) + timeout
     try:
         feeder.join(talk)
         if feeder.is_alive():
@@ -197,16 +217,25 @@ def run(binary, steps, timeout, args=(), wait_scale=1.0, launcher=()):
     res.out = b"".join(out_chunks)
     res.err = b"".join(err_chunks)
     res.elapsed = time.monotonic() - start
+    # Waits the feeder never reached (the engine went away first) still had to be met.
+    text = res.out.decode("latin-1")
+    for step in steps[reached[0]:]:
+        if "await" in step and step.get("must"):
+            if sum(1 for line in text.split("\n") if line.startswith(step["await"])) < step.get("count", 1):
+                res.missed_waits.append(missed(step))
     return res
 
 
-def judge(res, valid=False, searches=None):
+def judge(res, valid=False, searches=None, bestmoves=None):
     """The failure found in a finished run, or None when it ended in a legal way.
 
     Legal endings: status 0, or status 1 right after a fatal header and its message. With valid
     set, the input was well formed, so only status 0 is legal. searches, when given, lists for
-    each expected "bestmove" the legal moves of the searched position (a move found beyond the
-    list is not checked).
+    each expected "bestmove" the legal moves of the searched position (None: not known; a move
+    found beyond the list is not checked); "bestmove NULL" is legal only where that list is
+    empty. bestmoves, when given, is the least and the most number of "bestmove" lines the
+    conversation may get: one per search it awaited, plus searches that may or may not have
+    ended by themselves before a quit or a further "go".
     """
     # A large table the tool refuses is returned to the engine as a null pointer (it falls back
     # to a smaller table); the tool's notice of that is no report.
@@ -245,14 +274,24 @@ def judge(res, valid=False, searches=None):
             return f"unexpected output line {line[:80]!r}"
         if line.startswith("bestmove") and not BESTMOVE.match(line):
             return f"malformed bestmove line {line[:80]!r}"
-    if not res.stdout_closed and protocol[:2] != BANNER[: len(protocol[:2])]:
+    # The banner comes first, whatever the input: only our own close of the pipe can hide it.
+    if not res.stdout_closed and protocol[:2] != BANNER:
         return "banner missing"
     if res.missed_waits:
-        return f"expected output never came: {res.missed_waits[0]!r}"
+        return f"expected output never came: {res.missed_waits[0]}"
+    found = [line.split()[1] for line in protocol if line.startswith("bestmove")]
+    if bestmoves is not None and not res.stdout_closed:
+        least, most = bestmoves
+        if not least <= len(found) <= most:
+            expected = f"{least}" if least == most else f"{least} to {most}"
+            return f"{len(found)} bestmove lines, expected {expected}"
     if searches is not None:
-        found = [line.split()[1] for line in protocol if line.startswith("bestmove")]
         for i, (move, legal) in enumerate(zip(found, searches)):
-            if legal is None or move == "NULL":
+            if legal is None:
+                continue
+            if move == "NULL":
+                if legal:
+                    return f"search {i + 1}: bestmove NULL but there are legal moves ({legal[0]}, ...)"
                 continue
             if not legal:
                 return f"search {i + 1}: no legal move (mate or stalemate) but bestmove {move}"

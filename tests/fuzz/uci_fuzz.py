@@ -84,7 +84,8 @@ class Builder:
         self.searches = []         # legal moves for each bestmove in order (None: unchecked)
         self.ended = False         # quit sent or input closed: nothing more counts
         self.paired = True         # the n-th bestmove surely answers the n-th go
-        self.stopped = 0           # four-thread searches stopped at a random moment
+        self.awaited = 0           # bestmove lines awaited
+        self.maybe = 0             # searches that may or may not answer (ended before a quit or a go)
 
     def send(self, text):
         self.steps.append({"send": text})
@@ -117,6 +118,7 @@ class Builder:
         if self.searching:
             # Ignored, unless the search has just ended: later bestmoves may be one off.
             self.paired = False
+            self.maybe += 1
             return
         self.searching = True
         known = self.pos is not None and self.paired
@@ -127,7 +129,15 @@ class Builder:
             return
         self.steps.append({"await": "bestmove", "count": len(self.searches), "must": must,
                            "timeout": timeout})
+        self.awaited = len(self.searches)
         self.searching = False
+
+    def stop_search(self, text):
+        """A command that ends the running search; the run tells whether it was still running."""
+        step = {"send": text + "\n"}
+        if self.searching and self.paired:
+            step["stops"] = len(self.searches)
+        self.steps.append(step)
 
     def during_search_unknown(self):
         """A command whose effect depends on whether the search already ended."""
@@ -142,9 +152,11 @@ class Builder:
         if not self.valid:
             for s in self.steps:
                 s.pop("must", None)
+        # A search still running at the end may have ended by itself before the quit.
+        most = self.awaited + self.maybe + self.searching
         return {"family": self.family, "valid": self.valid, "steps": self.steps,
                 "searches": self.searches if self.valid else None,
-                "gos": len(self.searches), "stopped": self.stopped}
+                "bestmoves": [self.awaited, most] if self.valid else None}
 
 
 # Value and word generators --------------------------------------------------------------------
@@ -280,12 +292,12 @@ def family_interrupt(rng):
         b.sleep(rng.choice([0, 2, 10, 40, 100, 250]))
         r = rng.random()
         if r < 0.55:
-            b.line("stop")
+            b.stop_search("stop")
             b.await_bestmove()
         elif r < 0.75:
             # Ends the search exactly as stop does; the position stays as it was (but a search
             # that already ended makes it a new game).
-            b.line("ucinewgame")
+            b.stop_search("ucinewgame")
             b.during_search_unknown()
             b.await_bestmove()
         elif r < 0.85:
@@ -318,10 +330,9 @@ def family_smp(rng):
         b.position(board, moves)
         if rng.random() < 0.5:
             b.go(open_limits(rng))
-            b.stopped += 1
             b.sleep(rng.choice([0, 1, 3, 10, 30, 80, 200]))
             stopper = rng.choice(["stop", "stop", "ucinewgame"])
-            b.line(stopper)
+            b.stop_search(stopper)
             if stopper == "ucinewgame":
                 b.during_search_unknown()
         else:
@@ -560,6 +571,7 @@ def havoc(rng, case):
     case["family"] += "+havoc"
     case["valid"] = False
     case["searches"] = None
+    case["bestmoves"] = None
     sends = [s for s in case["steps"] if "send" in s]
     for s in case["steps"]:
         s.pop("must", None)
@@ -647,7 +659,7 @@ def run_case(case):
     def once():
         res = engine_run.run(CONFIG["binary"], steps_for_run(case["steps"]), case_timeout(case),
                              wait_scale=CONFIG["slow"], launcher=CONFIG["launcher"])
-        return res, engine_run.judge(res, case.get("valid", False), case.get("searches"))
+        return res, engine_run.judge(res, case.get("valid", False), case.get("searches"), case.get("bestmoves"))
     res, failure = once()
     # An emulator (Wine) now and then breaks a process in its own teardown: under a launcher a
     # failure counts only when the case fails again, and the first one is reported.
@@ -663,10 +675,11 @@ def run_index(index):
     case, failure, res = run_case(case)
     if failure:
         return case, failure, res.returncode, res.err.decode("latin-1")[-4000:], res.out.decode("latin-1")[-2000:]
-    # The kind of legal ending, and the four-thread searches, for the summary.
+    # The kind of legal ending, and what the searches were seen to do, for the summary.
     ending = "exit 0" if res.returncode == 0 else "fatal " + ("FEN" if b"*** FEN ERR ***" in res.out else "ERRORE")
-    smp = (case["gos"], case["stopped"]) if case["family"] == "smp" else (0, 0)
-    return case["family"], None, ending, None, smp
+    answered = sum(1 for line in res.lines() if line.startswith("bestmove "))
+    stopped = sum(1 for n, seen in res.stops if seen < n <= answered)
+    return case["family"], None, ending, None, (answered, stopped)
 
 
 def save_case(directory, case, failure, stderr):
@@ -736,7 +749,7 @@ def main():
     failures = 0
     families = {}
     endings = {}
-    smp_searches = smp_stopped = 0
+    observed = {}  # family: [bestmove lines read, searches a stop or ucinewgame reached running]
     with multiprocessing.Pool(jobs, initializer=init_worker, initargs=(config,)) as pool:
         if args.replay:
             cases = load_cases(args.replay)
@@ -768,8 +781,9 @@ def main():
                     family = case["family"]
                 else:
                     endings[code] = endings.get(code, 0) + 1
-                    smp_searches += out[0]
-                    smp_stopped += out[1]
+                    seen = observed.setdefault(family, [0, 0])
+                    seen[0] += out[0]
+                    seen[1] += out[1]
                 families[family] = families.get(family, 0) + 1
             total = args.cases
     elapsed = time.monotonic() - started
@@ -779,9 +793,11 @@ def main():
     ends = ", ".join(f"{k} {v}" for k, v in sorted(endings.items()))
     print(f"{total} cases ({tool}, {jobs} jobs, {source}) in {elapsed:.1f} s: "
           f"{failures} failed [{mix}]" + (f" [passed: {ends}]" if ends else ""))
-    if smp_searches:
-        print(f"passed smp cases: {smp_searches} four-thread searches, {smp_stopped} of them stopped "
-              f"at a random moment")
+    for family in ("interrupt", "smp"):
+        if family in observed:
+            answered, stopped = observed[family]
+            print(f"passed {family} cases: {answered} bestmoves read, {stopped} of them after a stop or "
+                  f"ucinewgame that reached the search still running" + (" (four threads)" if family == "smp" else ""))
     return 1 if failures else 0
 
 
