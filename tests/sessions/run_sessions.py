@@ -7,14 +7,16 @@ A session file holds one directive per line ('#' starts a comment):
   sleep MS [MAX]      pause MS milliseconds, or a seeded random time between MS and MAX
   repeat N ... end    the lines between, N times
   close stdin|stdout  close our end of the engine's input or output pipe
+  ends MS             the engine must exit within MS milliseconds, its input still open
   exit STATUS         the exit status the session must end with (default 0)
   count PREFIX N      exactly N output lines start with PREFIX
   match REGEX         some output line matches REGEX
   nomatch REGEX       no output line matches REGEX
   timeout SECONDS     time limit for the whole session (default 60, scaled for sanitizer builds)
 After the last directive standard input is closed. Besides its own checks, a session fails on
-what fails a fuzz case (signal, sanitizer report, hang, unknown output line), and each
-"bestmove" must be legal in the position of its "go" (tracked from the commands sent).
+what fails a fuzz case (signal, sanitizer report, hang, unknown output line, no banner), each
+"bestmove" must be legal in the position of its "go" (tracked from the commands sent; NULL only
+where there is no legal move), and there must be exactly one "bestmove" per "< bestmove".
 """
 
 import argparse
@@ -114,6 +116,8 @@ class Session:
             self.steps.append({"sleep": ms})
         elif word == "close":
             self.steps.append({"close": arg.strip()})
+        elif word == "ends":
+            self.steps.append({"exits": int(arg)})
         elif word == "exit":
             self.exit = int(arg)
         elif word == "count":
@@ -142,7 +146,9 @@ class Session:
 
 
 def check(session, res):
-    failure = engine_run.judge(res, valid=session.exit == 0, searches=session.searches)
+    awaited = session.waits.get("bestmove", 0)
+    failure = engine_run.judge(res, valid=session.exit == 0, searches=session.searches,
+                               bestmoves=(awaited, awaited))
     if failure and not (session.exit == 1 and failure == "fatal exit on well-formed input"):
         return failure
     if res.returncode != session.exit:
