@@ -14,12 +14,14 @@ Standard input is closed after the last step, so every conversation ends: the en
 exit on its own within the time limit.
 """
 
+import argparse
 import os
 import re
 import resource
 import selectors
 import signal
 import subprocess
+import sys
 import threading
 import time
 
@@ -298,3 +300,22 @@ def judge(res, valid=False, searches=None, bestmoves=None):
             if move not in legal:
                 return f"search {i + 1}: bestmove {move} is not legal here"
     return None
+
+
+def main():
+    """engine_run.py --binary B --sanitizer NAME: fails unless B is built with that sanitizer."""
+    ap = argparse.ArgumentParser(description=main.__doc__)
+    ap.add_argument("--binary", required=True)
+    ap.add_argument("--sanitizer", required=True, choices=["", "address", "thread"])
+    args = ap.parse_args()
+    found = sanitizer_of(args.binary)
+    if found != args.sanitizer:
+        print(f"{args.binary} is built with {found or 'no sanitizer'}, this build expects "
+              f"{args.sanitizer or 'none'}: configure it afresh")
+        return 1
+    print(f"{args.binary}: {found or 'no sanitizer'}, as expected")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
