@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build engine run test bench clean test-asan test-tsan ci fuzz windows test-windows
+.PHONY: all build engine run test test-long bench clean test-asan test-tsan ci fuzz windows test-windows
 
 all: build
 
@@ -13,22 +13,27 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The engine alone: a compiler and CMake are all it needs.
-engine: $(BUILD)/CMakeCache.txt
+# The engine alone: a compiler and CMake are all it needs (a first configure leaves the tests
+# out, so it needs neither GoogleTest nor Python; make test adds them).
+engine:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQUENTAR_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target quentar
 
 run: engine
 	./$(BUILD)/quentar
 
-# A build configured without GoogleTest looks for it again (it may have been installed since).
+# A build configured without the tests, or without GoogleTest, is configured again with them
+# (GoogleTest may have been installed since). Configuring fails when Python 3.11 is missing.
 test: $(BUILD)/CMakeCache.txt
-	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) >/dev/null
+	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DQUENTAR_TESTS=ON >/dev/null
 	@! grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=NO_GTEST' $(BUILD)/CMakeCache.txt || \
 	  { echo "make test needs GoogleTest: sudo apt-get install libgtest-dev"; exit 1; }
-	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || \
-	  { echo "$(BUILD) is configured with QUENTAR_TESTS=OFF: no tests to run"; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The same with the deep perft counts (several minutes more on one core).
+test-long:
+	QUENTAR_LONG_TESTS=1 $(MAKE) test
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUENTAR_BENCHMARKS=ON
@@ -36,14 +41,19 @@ bench:
 	./build-bench/quentar_bench
 
 # Quality gates (README "Quality gates"): the whole test suite again under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and under ThreadSanitizer; `ci` is what .ci/run runs.
+# UndefinedBehaviorSanitizer, and under ThreadSanitizer; `ci` is what .ci/run runs. Each gate
+# configures its directory afresh, so no setting left from an earlier configure survives (the
+# build itself stays incremental), and ctest checks that its engine really is instrumented.
 test-asan:
+	rm -f build-asan/CMakeCache.txt
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DQUENTAR_SANITIZE=address $(CMAKE_FLAGS)"
 
-# The thread gate takes the test areas where threads run (search with the shared tables, smp)
-# and every session and fuzz case; the single-threaded areas run under the other two.
+# The thread gate takes the test areas where threads run (search with the shared tables, smp,
+# and the pawn hash, which search threads share) and every session and fuzz case; the
+# single-threaded areas run under the other two.
 test-tsan:
-	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DQUENTAR_SANITIZE=thread '-DQUENTAR_TEST_AREAS=search;smp' $(CMAKE_FLAGS)"
+	rm -f build-tsan/CMakeCache.txt
+	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DQUENTAR_SANITIZE=thread '-DQUENTAR_TEST_AREAS=search;smp;eval' $(CMAKE_FLAGS)"
 
 ci: test test-asan test-tsan
 
