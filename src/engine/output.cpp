@@ -13,7 +13,8 @@ void Print(const char* format, ...) {
   va_end(args);
   // The interface waits on every line; nothing may sit in the buffer. A write that fails means
   // the interface has closed our output: nobody is left to talk to, so leave as "quit" does.
-  if (std::fflush(stdout) != 0 || written < 0) ExitProcessNow(0);
+  // Windows' C library can report such a failure only in the stream's error flag.
+  if (std::fflush(stdout) != 0 || written < 0 || std::ferror(stdout)) ExitProcessNow(0);
 }
 
 // Header, message, status 1, at once: worker threads may still be running and must not
