@@ -1,139 +1,23 @@
 // Searches through the built engine: limits, interruption by commands, end of input, positions
 // without moves, and mates found with their distance.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/transcript.h"
+#include "engine_session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The engine as a child process that a test talks to line by line.
-class Engine {
- public:
-  Engine() {
-    signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2];
-    if (pipe(in) || pipe(out)) return;
-    child_ = fork();
-    if (child_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-      execl(QUENTAR_BINARY, QUENTAR_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
-  }
-  ~Engine() {
-    CloseInput();
-    if (child_ > 0 && !exited_) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-
-  void Send(const std::string& text) {
-    if (in_ < 0) return;
-    for (size_t done = 0; done < text.size();) {
-      ssize_t n = write(in_, text.data() + done, text.size() - done);
-      if (n <= 0) return;
-      done += size_t(n);
-    }
-  }
-  void CloseInput() {
-    if (in_ >= 0) close(in_);
-    in_ = -1;
-  }
-
-  // Reads until a line starting with prefix has arrived; false on time-out or end of output.
-  // The lines read, the match included, go to *lines.
-  bool WaitFor(const std::string& prefix, int timeoutMs, std::vector<std::string>* lines = nullptr) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      while (next_ < all_.size()) {
-        const std::string& line = all_[next_++];
-        if (lines) lines->push_back(line);
-        if (line.compare(0, prefix.size(), prefix) == 0) return true;
-      }
-      if (!ReadSome(deadline)) return false;
-    }
-  }
-
-  // Exit status once the process ends, or -1 (time-out or signal). Collects the rest of the output.
-  int WaitExit(int timeoutMs) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (ReadSome(deadline)) {
-    }
-    int status = 0;
-    while (waitpid(child_, &status, WNOHANG) == 0) {
-      if (Clock::now() >= deadline) return -1;
-      usleep(1000);
-    }
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // Anonymous memory the engine holds in RAM now, in MB (/proc: Linux only).
-  long ResidentAnonymousMb() const {
-    std::ifstream status("/proc/" + std::to_string(child_) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8) / 1024;
-    return -1;
-  }
-
-  // Lines not yet consumed by WaitFor.
-  std::vector<std::string> Rest() const { return {all_.begin() + long(next_), all_.end()}; }
-  const std::vector<std::string>& All() const { return all_; }
-
- private:
-  bool ReadSome(Clock::time_point deadline) {
-    if (out_ < 0) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd fd = {out_, POLLIN, 0};
-    if (poll(&fd, 1, int(std::min<long long>(left, 100))) <= 0) return true;
-    char buffer[4096];
-    ssize_t n = read(out_, buffer, sizeof buffer);
-    if (n <= 0) {
-      close(out_);
-      out_ = -1;
-      if (!partial_.empty()) all_.push_back(partial_);
-      partial_.clear();
-      return false;
-    }
-    partial_.append(buffer, size_t(n));
-    for (size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
-      all_.push_back(partial_.substr(0, nl));
-      partial_.erase(0, nl + 1);
-    }
-    return true;
-  }
-
-  pid_t child_ = -1;
-  int in_ = -1, out_ = -1;
-  bool exited_ = false;
-  std::string partial_;
-  std::vector<std::string> all_;
-  size_t next_ = 0;
-};
 
 constexpr int Long = 120000;  // ms: generous bound for searches that end by themselves
 
@@ -170,7 +54,7 @@ TEST(SearchTranscript, DepthLimitEndsWithLegalBestmove) {
   };
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
-    Engine engine;
+    EngineSession engine;
     engine.Send(std::string("position fen ") + fen + "\ngo depth 5\n");
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
@@ -191,7 +75,7 @@ TEST(SearchTranscript, DepthLimitEndsWithLegalBestmove) {
 }
 
 TEST(SearchTranscript, SearchesFollowOneAnother) {
-  Engine engine;
+  EngineSession engine;
   for (int i = 0; i < 3; ++i) {
     engine.Send("position startpos moves e2e4\ngo depth 3\n");
     std::vector<std::string> lines;
@@ -203,7 +87,7 @@ TEST(SearchTranscript, SearchesFollowOneAnother) {
 }
 
 TEST(SearchTranscript, InfiniteEndsOnStop) {
-  Engine engine;
+  EngineSession engine;
   engine.Send("position startpos\ngo infinite\n");
   ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
   usleep(300000);
@@ -224,7 +108,7 @@ TEST(SearchTranscript, InfiniteSearchThatEndsByItselfWaitsForStop) {
   const char* const fen = "4k3/8/8/8/8/8/8/R3K3 w - - 99 80";
   for (const char* release : {"stop\n", "ucinewgame\n", "quit\n"}) {
     SCOPED_TRACE(release);
-    Engine engine;
+    EngineSession engine;
     engine.Send(std::string("position fen ") + fen + "\ngo infinite\n");
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.WaitFor("info depth 125", Long, &lines));
@@ -260,7 +144,7 @@ TEST(SearchTranscript, InfiniteSearchThatEndsByItselfWaitsForStop) {
 // clock, the progress lines and the other commands go on, and the line is dropped whole.
 TEST(SearchTranscript, LongUnfinishedLineNeverFreezesTheSearch) {
   const std::string partial(70000, 'x');
-  Engine engine;
+  EngineSession engine;
   engine.Send("position startpos\ngo movetime 2500\n");
   ASSERT_TRUE(engine.WaitFor("info depth 2", Long));
   engine.Send(partial);  // no newline yet
@@ -289,7 +173,7 @@ TEST(SearchTranscript, LongUnfinishedLineNeverFreezesTheSearch) {
 }
 
 TEST(SearchTranscript, IsReadyIsAnsweredAndTheSearchGoesOn) {
-  Engine engine;
+  EngineSession engine;
   engine.Send("position startpos\ngo infinite\n");
   ASSERT_TRUE(engine.WaitFor("info depth 2", Long));
   engine.Send("isready\n");
@@ -306,7 +190,7 @@ TEST(SearchTranscript, IsReadyIsAnsweredAndTheSearchGoesOn) {
 }
 
 TEST(SearchTranscript, QuitDuringSearchExitsWithoutBestmove) {
-  Engine engine;
+  EngineSession engine;
   engine.Send("position startpos\ngo infinite\n");
   ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
   engine.Send("quit\n");
@@ -315,7 +199,7 @@ TEST(SearchTranscript, QuitDuringSearchExitsWithoutBestmove) {
 }
 
 TEST(SearchTranscript, EndOfInputDuringSearchIsQuit) {
-  Engine engine;
+  EngineSession engine;
   engine.Send("position startpos\ngo infinite\n");
   ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
   engine.CloseInput();
@@ -324,7 +208,7 @@ TEST(SearchTranscript, EndOfInputDuringSearchIsQuit) {
 }
 
 TEST(SearchTranscript, UciNewGameEndsTheSearchAndKeepsThePosition) {
-  Engine engine;
+  EngineSession engine;
   engine.Send(std::string("position fen ") + BlackFen + "\ngo infinite\n");
   ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
   engine.Send("ucinewgame\n");
@@ -340,7 +224,7 @@ TEST(SearchTranscript, UciNewGameEndsTheSearchAndKeepsThePosition) {
 }
 
 TEST(SearchTranscript, OtherCommandsDuringSearchAreDropped) {
-  Engine engine;
+  EngineSession engine;
   engine.Send(std::string("position fen ") + BlackFen + "\ngo infinite\n");
   ASSERT_TRUE(engine.WaitFor("info depth 3", Long));
   engine.Send("position startpos\ngo depth 1\nuci\nsetoption name Hash value 4\nucinewgamex\n");
@@ -373,7 +257,7 @@ TEST(SearchTranscript, NoLegalMovePrintsBestmoveNull) {
     SCOPED_TRACE(c.Fen);
     ASSERT_TRUE(LegalMoves(c.Fen).empty());
     for (const char* go : {"go depth 6\n", "go infinite\n", "go wtime 1000 btime 1000\n"}) {
-      Engine engine;
+      EngineSession engine;
       // A search before leaves a full root list behind; none of it may come back.
       engine.Send("position startpos\ngo depth 2\n");
       ASSERT_TRUE(engine.WaitFor("bestmove", Long));
@@ -411,7 +295,7 @@ TEST(SearchTranscript, MatesAreFoundWithTheirDistance) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Fen);
-    Engine engine;
+    EngineSession engine;
     engine.Send(std::string("position fen ") + c.Fen + "\ngo depth 8\n");
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
@@ -428,7 +312,7 @@ TEST(SearchTranscript, CurrentMoveLinesInAnalysisFromTwelvePlies) {
   for (const char* go : {"go depth 12\n", "go wtime 3600000 btime 3600000 depth 12\n"}) {
     SCOPED_TRACE(go);
     const bool analysis = std::string(go).find("wtime") == std::string::npos;
-    Engine engine;
+    EngineSession engine;
     engine.Send(std::string("position fen ") + fen + "\n" + go);
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
@@ -459,7 +343,7 @@ TEST(SearchTranscript, CurrentMoveLinesInAnalysisFromTwelvePlies) {
 
 TEST(SearchTranscript, MovetimeAndClockLimits) {
   {
-    Engine engine;
+    EngineSession engine;
     engine.Send("position startpos\n");
     const Clock::time_point start = Clock::now();
     engine.Send("go movetime 1000\n");
@@ -472,7 +356,7 @@ TEST(SearchTranscript, MovetimeAndClockLimits) {
   }
   {
     // Two seconds on the clock: at most about one second for this move.
-    Engine engine;
+    EngineSession engine;
     engine.Send(std::string("position fen ") + BlackFen + "\ngo wtime 2000 btime 2000\n");
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.WaitFor("bestmove", 30000, &lines));
@@ -481,7 +365,7 @@ TEST(SearchTranscript, MovetimeAndClockLimits) {
 }
 
 TEST(SearchTranscript, ProgressLineOncePerSecond) {
-  Engine engine;
+  EngineSession engine;
   engine.Send("position startpos\ngo movetime 3500\n");
   std::vector<std::string> lines;
   ASSERT_TRUE(engine.WaitFor("bestmove", 60000, &lines));
@@ -509,7 +393,7 @@ TEST(SearchTranscript, ProgressLineOncePerSecond) {
 // search does not spend its time faulting them in. So does a "go" sent before they are ready.
 TEST(SearchTranscript, TablesAreResidentBeforeReadyokAndBeforeASearch) {
   {
-    Engine engine;
+    EngineSession engine;
     engine.Send("uci\nisready\n");
     ASSERT_TRUE(engine.WaitFor("readyok", Long));
     EXPECT_GE(engine.ResidentAnonymousMb(), 128 + 2);  // default transposition table, pawn hash
@@ -528,7 +412,7 @@ TEST(SearchTranscript, TablesAreResidentBeforeReadyokAndBeforeASearch) {
   for (const char* burst : {"position startpos moves e2e4\ngo movetime 50\n",
                             "setoption name Hash value 1024\nposition startpos moves e2e4\ngo depth 5\n"}) {
     SCOPED_TRACE(burst);
-    Engine engine;
+    EngineSession engine;
     engine.Send(burst);
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));

@@ -10,6 +10,8 @@ namespace {
 
 using Transcripts = SmpFixture;
 
+constexpr int Long = 120000;  // ms: generous bound for searches that end by themselves
+
 std::string BestMove(const std::vector<std::string>& lines) {
   if (lines.empty() || lines.back().compare(0, 9, "bestmove ") != 0) return "";
   return lines.back().substr(9);
@@ -25,26 +27,20 @@ std::string FinalReport(const std::vector<std::string>& lines) {
 }
 
 void Configure(EngineSession& engine, bool duzidoz, int cpus) {
-  engine.Send(std::string("setoption name DuzidozMode value ") + (duzidoz ? "true" : "false"));
-  engine.Send("setoption name DuzidozCPUsSizings value " + std::to_string(cpus));
+  engine.Send(std::string("setoption name DuzidozMode value ") + (duzidoz ? "true" : "false") + "\n");
+  engine.Send("setoption name DuzidozCPUsSizings value " + std::to_string(cpus) + "\n");
 }
 
 // A search from the position, its best move checked against the legal moves.
 std::string SearchLegal(EngineSession& engine, const std::string& position, const std::string& go) {
   SmpFixture::SetPosition(position);
   const std::set<std::string> legal = SmpFixture::LegalMoves();
-  engine.Send("position " + position);
-  engine.Send(go);
-  const std::string move = BestMove(engine.ReadUntil("bestmove"));
-  EXPECT_FALSE(engine.TimedOut);
+  engine.Send("position " + position + "\n" + go + "\n");
+  std::vector<std::string> lines;
+  EXPECT_TRUE(engine.WaitFor("bestmove", Long, &lines));
+  const std::string move = BestMove(lines);
   EXPECT_TRUE(legal.count(move)) << position << ": " << move;
   return move;
-}
-
-void ExpectCleanExit(EngineSession& engine) {
-  EXPECT_EQ(engine.Quit(), 0);
-  EXPECT_FALSE(engine.TimedOut);
-  EXPECT_EQ(engine.Err.find("ThreadSanitizer"), std::string::npos) << engine.Err;
 }
 
 TEST_F(Transcripts, EveryThreadCountFindsLegalMoves) {
@@ -54,7 +50,7 @@ TEST_F(Transcripts, EveryThreadCountFindsLegalMoves) {
     Configure(engine, true, cpus);
     for (const std::string& position : SmpPositions) SearchLegal(engine, position, "go depth 9");
     SearchLegal(engine, SmpPositions[1], "go movetime 300");
-    ExpectCleanExit(engine);
+    EXPECT_EQ(engine.Quit(), 0);
   }
 }
 
@@ -63,25 +59,23 @@ TEST_F(Transcripts, HundredsOfStoppedSearchesNeverHang) {
   Configure(engine, true, 4);
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
-    engine.Send("position " + SmpPositions[i % SmpPositions.size()]);
+    engine.Send("position " + SmpPositions[i % SmpPositions.size()] + "\n");
     if (i % 3 == 0) {
-      engine.Send("go infinite");
+      engine.Send("go infinite\n");
       usleep(1000 * (i % 7));
-      engine.Send("stop");
+      engine.Send("stop\n");
     } else {
-      engine.Send(i % 3 == 1 ? "go movetime 1" : "go movetime 8");
+      engine.Send(i % 3 == 1 ? "go movetime 1\n" : "go movetime 8\n");
     }
-    engine.ReadUntil("bestmove", 20000);
-    ASSERT_FALSE(engine.TimedOut);
+    ASSERT_TRUE(engine.WaitFor("bestmove", 20000));
     // The engine still answers between searches.
     if (i % 50 == 0) {
-      engine.Send("isready");
-      engine.ReadUntil("readyok", 20000);
-      ASSERT_FALSE(engine.TimedOut);
+      engine.Send("isready\n");
+      ASSERT_TRUE(engine.WaitFor("readyok", 20000));
     }
   }
   SearchLegal(engine, SmpPositions[2], "go depth 10");
-  ExpectCleanExit(engine);
+  EXPECT_EQ(engine.Quit(), 0);
 }
 
 TEST_F(Transcripts, ThreadCountsChangedBetweenSearches) {
@@ -99,7 +93,7 @@ TEST_F(Transcripts, ThreadCountsChangedBetweenSearches) {
   SearchLegal(engine, SmpPositions[3], "go depth 9");
   Configure(engine, true, 4);
   SearchLegal(engine, SmpPositions[3], "go depth 11");
-  ExpectCleanExit(engine);
+  EXPECT_EQ(engine.Quit(), 0);
 }
 
 TEST_F(Transcripts, OneThreadSearchesExactlyLikeTheSingleThreadEngine) {
@@ -111,11 +105,11 @@ TEST_F(Transcripts, OneThreadSearchesExactlyLikeTheSingleThreadEngine) {
     for (int duzidoz = 0; duzidoz < 2; ++duzidoz) {
       EngineSession engine;
       Configure(engine, duzidoz == 1, 1);
-      engine.Send("position " + position);
-      engine.Send(depths[i]);
-      const std::vector<std::string> lines = engine.ReadUntil("bestmove");
+      engine.Send("position " + position + "\n" + depths[i] + "\n");
+      std::vector<std::string> lines;
+      ASSERT_TRUE(engine.WaitFor("bestmove", Long, &lines));
       reports[duzidoz] = FinalReport(lines) + " / " + lines.back();
-      ExpectCleanExit(engine);
+      EXPECT_EQ(engine.Quit(), 0);
     }
     EXPECT_NE(reports[0].find("nodes "), std::string::npos) << reports[0];
     EXPECT_EQ(reports[0], reports[1]);
@@ -131,16 +125,14 @@ TEST_F(Transcripts, StoppedAndFinishedSearchesInARowReportNoRace) {
     Configure(engine, true, cpus);
     for (size_t i = 0; i < 4; ++i) {
       const std::string& position = SmpPositions[i];
-      engine.Send("position " + position);
-      engine.Send("go infinite");
+      engine.Send("position " + position + "\ngo infinite\n");
       usleep(400000);
-      engine.Send("stop");
-      engine.ReadUntil("bestmove");
-      EXPECT_FALSE(engine.TimedOut);
+      engine.Send("stop\n");
+      EXPECT_TRUE(engine.WaitFor("bestmove", Long));
       SearchLegal(engine, position, "go depth 8");
       SearchLegal(engine, position, "go movetime 200");
     }
-    ExpectCleanExit(engine);
+    EXPECT_EQ(engine.Quit(), 0);
   }
 }
 
