@@ -1,6 +1,7 @@
 // Searches through the built engine: limits, interruption by commands, end of input, positions
 // without moves, and mates found with their distance.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -384,6 +385,46 @@ TEST(SearchTranscript, ProgressLineOncePerSecond) {
     if (i > 0) {
       EXPECT_GT(times[i] - times[i - 1], 1000);
     }
+  }
+}
+
+// The session's verdict on how the engine ended: an ending the test did not declare fails it, a
+// declared one passes.
+TEST(SessionVerdict, UndeclaredEndingsFailDeclaredOnesPass) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        EngineSession engine;
+        engine.Send("go depth 2 nonsense\n");
+        EXPECT_TRUE(engine.WaitFor("*** ERRORE", 20000));
+      },
+      "engine exit status 1, expected 0");
+  {
+    EngineSession engine;
+    engine.ExpectExit(1);
+    engine.Send("go depth 2 nonsense\n");
+    EXPECT_TRUE(engine.WaitFor("*** ERRORE", 20000));
+  }
+  EXPECT_NONFATAL_FAILURE(
+      {
+        EngineSession engine;
+        engine.ExpectExit(1);
+        engine.Send("isready\n");
+        EXPECT_TRUE(engine.WaitFor("readyok", 20000));
+      },
+      "engine exit status 0, expected 1");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        EngineSession engine;
+        engine.Send("go infinite\n");
+        EXPECT_TRUE(engine.WaitFor("info depth 1", Long));
+        if (engine.Pid() > 0) kill(engine.Pid(), SIGKILL);
+      },
+      "engine ended by signal 9");
+  {
+    EngineSession engine;
+    engine.Send("go infinite\n");
+    EXPECT_TRUE(engine.WaitFor("info depth 1", Long));
+    engine.Kill();
   }
 }
 
