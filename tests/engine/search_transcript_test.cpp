@@ -356,11 +356,20 @@ TEST(SearchTranscript, MovetimeAndClockLimits) {
     EXPECT_EQ(LegalMoves(StartFen).count(BestMoveOf(lines)), 1u);
   }
   {
-    // Two seconds on the clock: at most about one second for this move.
+    // Two seconds, no increment: a hard limit of 990 ms (half the clock less 10 ms) and a target
+    // of 45 ms. The move takes 35-70 ms in a release build, under 0.5 s in a sanitizer build on
+    // two loaded cores; the bound leaves half a second past the hard limit, yet fails an engine
+    // that spends the clock. The tables come first: the search's clock starts only once they are
+    // in memory, which in a sanitizer build can take longer than the move.
     EngineSession engine;
-    engine.Send(std::string("position fen ") + BlackFen + "\ngo wtime 2000 btime 2000\n");
+    engine.Send(std::string("position fen ") + BlackFen + "\nisready\n");
+    ASSERT_TRUE(engine.WaitFor("readyok", Long));
+    const Clock::time_point start = Clock::now();
+    engine.Send("go wtime 2000 btime 2000\n");
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.WaitFor("bestmove", 30000, &lines));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_LE(ms, 1500);
     EXPECT_EQ(LegalMoves(BlackFen).count(BestMoveOf(lines)), 1u);
   }
 }
