@@ -28,6 +28,8 @@ const char* const BlackFen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1
 // The legal moves of a position, from the engine's perft divide.
 std::set<std::string> LegalMoves(const std::string& fen) {
   Transcript t = RunTranscript({"perft", "1", fen}, "");
+  EXPECT_EQ(t.ExitCode, 0) << t.Err;
+  EXPECT_EQ(t.Err, "");
   std::set<std::string> moves;
   std::istringstream in(t.Out);
   for (std::string line; std::getline(in, line);) {
