@@ -31,7 +31,7 @@ test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-# The same with the deep perft counts (several minutes more on one core).
+# The same with the deep perft counts (about a minute more).
 test-long:
 	QUENTAR_LONG_TESTS=1 $(MAKE) test
 

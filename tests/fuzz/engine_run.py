@@ -83,6 +83,10 @@ class Result:
         return text.split("\n")[:-1] if text.endswith("\n") or not text else text.split("\n")
 
 
+def lines_starting(text, prefix):
+    return sum(1 for line in text.split("\n") if line.startswith(prefix))
+
+
 def limit_memory(megabytes):
     """Caps the address space of this process and so of every engine it starts: the largest
     legal table sizes then fail to allocate (the engine falls back to smaller ones) instead of
@@ -141,7 +145,7 @@ def run(binary, steps, timeout, args=(), wait_scale=1.0, launcher=()):
         sel.close()
 
     def count_lines(prefix):
-        return sum(1 for line in state["line_text"].split("\n") if line.startswith(prefix))
+        return lines_starting(state["line_text"], prefix)
 
     def missed(step):
         return f"{step['count']} line(s) starting {step['await']!r}" if "count" in step else f"{step['await']!r}"
@@ -223,7 +227,7 @@ def run(binary, steps, timeout, args=(), wait_scale=1.0, launcher=()):
     text = res.out.decode("latin-1")
     for step in steps[reached[0]:]:
         if "await" in step and step.get("must"):
-            if sum(1 for line in text.split("\n") if line.startswith(step["await"])) < step.get("count", 1):
+            if lines_starting(text, step["await"]) < step.get("count", 1):
                 res.missed_waits.append(missed(step))
     return res
 

@@ -100,10 +100,10 @@ CONVERSATIONS = [
 ]
 
 
-def stand_in(tmp, name, body):
+def stand_in(tmp, name, body, interpreter="/bin/sh"):
     path = os.path.join(tmp, name)
     with open(path, "w") as f:
-        f.write("#!/bin/sh\n" + body + "\n")
+        f.write(f"#!{interpreter}\n" + body + "\n")
     os.chmod(path, stat.S_IRWXU)
     return path
 
@@ -120,8 +120,7 @@ NULL_AT_ONCE = BANNER + """while IFS= read -r line; do case "$line" in
   quit*) exit 0;; esac; done"""
 
 # The real engine behind a wrapper that forwards its input and exits with status 0 on "stop".
-EXITS_ON_STOP = """#!/usr/bin/env python3
-import subprocess, sys
+EXITS_ON_STOP = """import subprocess, sys
 engine = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE)
 for line in sys.stdin.buffer:
     if line.strip() == b"stop":
@@ -135,14 +134,12 @@ engine.stdin.close()
 sys.exit(engine.wait())
 """
 
-FUZZ_SAMPLE = 120  # cases of the CI seed
-
-
-def run_gate(engine, args=(), families=None, wait_scale=0.1):
-    """Every session and a sample of fuzz cases against one engine: the names of those passed.
-    A stand-in answers at once or never, so waits for it are cut short (wait_scale)."""
+def run_gate(engine, args=(), families=None, sample=120, wait_scale=0.1):
+    """Every session and the first sample fuzz cases of the CI seed against one engine: the
+    names of those passed. A stand-in answers at once or never, so waits for it are cut short
+    (wait_scale)."""
     sessions = sorted(glob.glob(os.path.join(HERE, "..", "sessions", "*.session")))
-    cases = [uci_fuzz.generate("ci", i, families) for i in range(FUZZ_SAMPLE if families is None else 60)]
+    cases = [uci_fuzz.generate("ci", i, families) for i in range(sample)]
 
     def session_passes(path):
         session = run_sessions.Session(path, "1")
@@ -179,10 +176,8 @@ def gate_checks(tmp, binary):
     ok &= report(f"the {len(answering)} well-formed fuzz cases with a search that has legal moves fail it",
                  ", ".join(wrongly) or None, None)
     if binary:
-        wrapper = stand_in(tmp, "exits_on_stop", "")
-        with open(wrapper, "w") as f:
-            f.write(EXITS_ON_STOP)
-        sessions, passed, cases, passed_cases = run_gate(wrapper, [binary], ["interrupt", "smp"], 0.5)
+        wrapper = stand_in(tmp, "exits_on_stop", EXITS_ON_STOP, sys.executable)
+        sessions, passed, cases, passed_cases = run_gate(wrapper, [binary], ["interrupt", "smp"], 60, 0.5)
         print(f"gate, real engine that exits on stop: {len(passed)} of {len(sessions)} sessions and "
               f"{len(passed_cases)} of {len(cases)} interrupt and smp fuzz cases passed")
         stopping = [os.path.basename(p) for p in sessions if any(line.startswith("> stop") for line in open(p))]
