@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/setup.h"
+#include "engine/game.h"
 #include "engine/engine.h"
 #include "movegen/picker.h"
 

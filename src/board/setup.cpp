@@ -1,4 +1,4 @@
-// The "position" command: FEN records, move lists, and rebuilding a position from its board.
+// FEN records, the words of position text, move text, and rebuilding a position from its board.
 #include "board/setup.h"
 
 #include <cstring>
@@ -6,35 +6,19 @@
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "board/zobrist.h"
-#include "engine/engine.h"
-#include "eval/evaluate.h"
-#include "eval/pawns.h"
-#include "movegen/generators.h"
-#include "movegen/history.h"
-#include "search/root.h"
-#include "search/tt.h"
+#include "platform/platform.h"
 
-const char InitialFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-bool FreshGame = false;
 
 namespace {
 
-// Records cleared when a new game line starts; deeper records are rewritten before they are read.
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// A file letter a-h followed by a rank digit 1-8.
+char MoveText[6];
+
+}  // namespace
+
 bool IsSquareText(const char* t) { return t[0] >= 'a' && t[0] <= 'h' && t[1] >= '1' && t[1] <= '8'; }
 
-// One word of a command line, copied into a bounded buffer.
-struct Word {
-  char Text[WordBufferSize];
-  char* Start;   // where the word begins in the line
-  char* Next;    // just past the word and one separator; never beyond the line's terminator
-  bool TooLong;  // the word did not fit: Text holds its first WordBufferSize - 1 characters
-};
-
-// Skips blanks and reads the next word. The line is only ever read up to its first terminator.
 void ReadWord(char* text, Word* word) {
   while (IsBlank(*text)) ++text;
   word->Start = text;
@@ -50,7 +34,6 @@ void ReadWord(char* text, Word* word) {
   word->Next = text;
 }
 
-// The point `offset` characters into a word, stopping at the line's terminator.
 char* Advance(char* start, size_t offset) {
   while (offset > 0 && *start != 0) {
     ++start;
@@ -58,6 +41,8 @@ char* Advance(char* start, size_t offset) {
   }
   return start;
 }
+
+namespace {
 
 // A move counter field: absent when the record ends or the move list starts instead.
 bool CounterAbsent(const Word& word) {
@@ -115,50 +100,6 @@ template <Side Us> bool EpCapturePossible(const Position* pos, Square ep) {
 }
 
 [[noreturn]] void PositionError(const char* text) { FatalError("errore posizionale: %s\n", text); }
-
-// Makes one listed move for side Us; the move must be one the generators produce and must not
-// leave the mover's king attacked. Nodes and the time-check pacing are left as they were.
-template <Side Us> void ApplyListedMove(Position* pos, const Word& word) {
-  MoveListEntry list[FullMoveListSize];
-  MoveListEntry* end = GenerateAllMoves<Us>(pos, list);
-
-  const char* t = word.Text;
-  const size_t length = std::strlen(t);
-  if (length < 4 || word.TooLong) FatalError("moves? %s\n", t);
-  // Letters off the board would otherwise alias other squares ("i1" would read as a2).
-  if (!IsSquareText(t) || !IsSquareText(t + 2)) FatalError("moves? %s\n", t);
-  const int from = (t[0] - 'a') + 8 * (t[1] - '1');
-  const int to = (t[2] - 'a') + 8 * (t[3] - '1');
-  uint32_t move = uint32_t(from * 64 + to);
-  if (move != 0) {
-    const int piece = pos->Board[from];
-    if (KindOf(piece) == King && (from - to == 2 || to - from == 2)) move |= KindCastling << 12;
-    if (KindOf(piece) == Pawn && pos->Current->EpSquare != 0 && to == pos->Current->EpSquare)
-      move |= KindEnPassant << 12;
-  }
-  if (length == 5) {
-    switch (t[4]) {
-      case 'n': move |= KindPromoteKnight << 12; break;
-      case 'b': move |= KindPromoteBishop << 12; break;
-      case 'r': move |= KindPromoteRook << 12; break;
-      case 'q': move |= KindPromoteQueen << 12; break;
-      default: break;
-    }
-  }
-
-  bool found = false;
-  for (MoveListEntry* e = list; e < end; ++e) {
-    if ((*e & MoveMask) == move) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) FatalError("moves? %s\n", t);
-
-  MakeMoveUncounted<Us>(pos, Move(move));
-  AttackPrepass(pos);
-  if (KingAttacked<Us>(pos)) FatalError("moves? %s\n", t);
-}
 
 }  // namespace
 
@@ -256,45 +197,7 @@ char* ParseFen(Position* pos, char* text) {
   return text;
 }
 
-void ApplyMoveList(Position* pos, char* text) {
-  AttackPrepass(pos);
-  Word word;
-  for (;;) {
-    ReadWord(text, &word);
-    if (word.Text[0] == 0) break;
-    // The game line and the deepest search line must both fit the ply stack and key history.
-    if (pos->Current - pos->PlyStack >= MaxGamePlies || pos->KeyCount >= uint64_t(MaxGamePlies))
-      FatalError("partita troppo lunga\n");
-    if (pos->WhiteToMove)
-      ApplyListedMove<White>(pos, word);
-    else
-      ApplyListedMove<Black>(pos, word);
-    text = word.Next;
-  }
-}
-
-void ParsePositionCommand(Position* pos, char* text) {
-  TimeCheckCounter = 0;
-  Word word;
-  ReadWord(text, &word);
-  if (!word.TooLong && std::strcmp(word.Text, "startpos") == 0) {
-    char fen[sizeof(InitialFen) + 1] = {};
-    std::memcpy(fen, InitialFen, sizeof(InitialFen));
-    ParseFen(pos, fen);
-    text = Advance(word.Start, 9);
-  } else if (!word.TooLong && std::strcmp(word.Text, "fen") == 0) {
-    text = ParseFen(pos, Advance(word.Start, 4));
-  }
-  if (*text != 0) {
-    ReadWord(text, &word);
-    if (!word.TooLong && std::strcmp(word.Text, "moves") == 0) ApplyMoveList(pos, Advance(word.Start, 6));
-  }
-  pos->Height = 0;
-  if (FreshGame) ClearPositionalGain();
-}
-
 void SetupPosition(Position* pos) {
-  PositionValid = false;
   PlyState* ply = pos->Current;
   for (Bitboard& b : pos->PieceBoards) b = 0;
   for (Square s = 0; s < 64; ++s)
@@ -356,51 +259,25 @@ void SetupPosition(Position* pos) {
   ply->MaterialCode = sums.MaterialCode;
   ply->PstScore = sums.PstScore;
 
-  Evaluate(pos, -WidestWindow, WidestWindow, 0);
+  EvaluateSetUpPosition(pos);
 
   if (pos->WhiteToMove && (ply->WhiteAttacks & Bit(pos->BlackKingSquare)))
     PositionError("bianco cattura re");
   if (!pos->WhiteToMove && (ply->BlackAttacks & Bit(pos->WhiteKingSquare)))
     PositionError("nero catture re");
-
-  PositionValid = true;
 }
 
-void NewGame(Position* pos) {
-  std::memset(pos->Board, 0, sizeof(pos->Board));
-  std::memset(static_cast<void*>(pos->PlyStack), 0, SearchPlyRecords * sizeof(PlyState));
-  pos->Current = pos->PlyStack;
-  pos->Height = 0;
-  pos->WhiteToMove = 1;
-  PlyState* ply = pos->Current;
-  ply->Castling = 15;
-  ply->Rule50 = 0;
-  ply->EpSquare = 0;
-
-  static constexpr uint8_t BackRankWhite[8] = {WhiteRook, WhiteKnight, WhiteDarkBishop, WhiteQueen,
-                                               WhiteKing, WhiteLightBishop, WhiteKnight, WhiteRook};
-  static constexpr uint8_t BackRankBlack[8] = {BlackRook, BlackKnight, BlackLightBishop, BlackQueen,
-                                               BlackKing, BlackDarkBishop, BlackKnight, BlackRook};
-  for (int file = 0; file < 8; ++file) {
-    pos->Board[MakeSquare(file, 0)] = BackRankWhite[file];
-    pos->Board[MakeSquare(file, 1)] = WhitePawn;
-    pos->Board[MakeSquare(file, 6)] = BlackPawn;
-    pos->Board[MakeSquare(file, 7)] = BackRankBlack[file];
-  }
-
-  // Nothing of an earlier game may be replayed at once.
-  PreviousDepth = 1000;
-  InstantMoveAllowed = false;
-
-  FreshGame = true;
-  pos->KeyCount = 0;
-
-  SetupPosition(pos);
-  pos->KeyHistory[0] = ply->Key;
-
-  ClearHash();  // transposition and PV tables, SearchAge = 0
-  ClearEvalCache();
-  ResetHistory();
-  ClearPositionalGain();
-  ClearPawnHash();
+const char* MoveToText(Move move) {
+  if (move == 0) return "NULL";
+  const Square from = MoveFrom(move);
+  const Square to = MoveTo(move);
+  MoveText[0] = char('a' + FileOf(from));
+  MoveText[1] = char('1' + RankOf(from));
+  MoveText[2] = char('a' + FileOf(to));
+  MoveText[3] = char('1' + RankOf(to));
+  // Kinds 4-7 promote to knight, bishop, rook, queen.
+  MoveText[4] = IsPromotion(move) ? "0123nbrq"[MoveKindOf(move)] : 0;
+  MoveText[5] = 0;
+  return MoveText;
 }
+

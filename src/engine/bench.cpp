@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/setup.h"
+#include "engine/game.h"
 #include "engine/engine.h"
 #include "engine/report.h"
 #include "engine/timecontrol.h"

@@ -5,27 +5,19 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "engine/game.h"
+#include "search/limits.h"
 #include "search/tt.h"
 
-extern bool DuzidozMode;
-extern int64_t CpuCount;
-extern bool Searching;
-extern bool PositionValid;
-extern jmp_buf AbortPoint;
 extern Position MainPosition;
 
 // The name and version word of the banner, the identity and --version.
 constexpr const char EngineName[] = "QUENTAR";
 constexpr const char EngineVersion[] = "MULTICORE";
 
-// Largest number of threads DuzidozCPUsSizings accepts.
-constexpr int MaxCpuCount = 4;
 // Size of a dispatched line buffer: text, a terminator where the newline was, and one more zero.
 constexpr int LineBufferSize = 65536;
 
-void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-[[noreturn]] void FatalFenError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Ends the process with status 0 ("quit", end of input), output flushed.
 [[noreturn]] void QuitEngine();
 
@@ -49,15 +41,8 @@ void SendIdentity();
 int ReadInputLine(char* line);
 bool InputPending();
 
-// Time check called from make (d = 0) and after each iteration (d = completed plies).
-void TimeCheck(Position* pos, int d);
 // Abandons the running search: jumps back to AbortPoint.
 [[noreturn]] void AbortSearch();
-// Set when "stop" or "ucinewgame" ended the current search; cleared as each search starts.
-extern bool StopReceived;
 // "stop" or "ucinewgame" during a search: abandons it, or, once it has ended by itself and only
 // its bestmove is held back (AwaitStop), releases that.
 void EndSearchByCommand();
-// Serves input until "stop" or "ucinewgame" (isready answered, quit and the end of input quit,
-// the rest dropped): an infinite search's bestmove waits for it, however early the search ended.
-void AwaitStop(Position* pos);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/setup.h"
+#include "engine/game.h"
 #include "board/tables.h"
 #include "engine/engine.h"
 #include "eval/evaluate.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/setup.h"
+#include "engine/game.h"
 #include "engine/bench.h"
 #include "engine/engine.h"
 #include "engine/evalmode.h"

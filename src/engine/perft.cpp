@@ -10,6 +10,7 @@
 #include "board/makemove.h"
 #include "movegen/generators.h"
 #include "board/setup.h"
+#include "engine/game.h"
 #include "engine/engine.h"
 #include "engine/report.h"
 #include "eval/evaluate.h"

@@ -1,11 +1,12 @@
 // The principal-variation line, rebuilt from the tables by playing it out, the progress line,
-// and the coordinate text of moves.
+// and the search's other report lines.
 #include "engine/report.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "board/makemove.h"
+#include "board/setup.h"
 #include "engine/engine.h"
 #include "engine/timecontrol.h"
 #include "eval/evaluate.h"
@@ -17,8 +18,6 @@
 bool SearchReports = true;
 
 namespace {
-
-char MoveText[6];
 
 constexpr int MaxPvMoves = 250;  // the walk stops once this many positions past the root are on it
 
@@ -46,20 +45,6 @@ void Append(char** end, const char* text) {
 }
 
 }  // namespace
-
-const char* MoveToText(Move move) {
-  if (move == 0) return "NULL";
-  const Square from = MoveFrom(move);
-  const Square to = MoveTo(move);
-  MoveText[0] = char('a' + FileOf(from));
-  MoveText[1] = char('1' + RankOf(from));
-  MoveText[2] = char('a' + FileOf(to));
-  MoveText[3] = char('1' + RankOf(to));
-  // Kinds 4-7 promote to knight, bishop, rook, queen.
-  MoveText[4] = IsPromotion(move) ? "0123nbrq"[MoveKindOf(move)] : 0;
-  MoveText[5] = 0;
-  return MoveText;
-}
 
 uint64_t SearchNodes() {
   // With DuzidozMode the search runs on the pool positions of the threads in use.
@@ -130,8 +115,20 @@ void ReportProgress(int64_t elapsed) {
   LastReportTime = elapsed;
   const int64_t t = elapsed / 1000;
   const uint64_t nps = t > 0 ? nodes / uint64_t(t) * 1000 : 0;
-  const int load = t > 0 ? int((ProcessClockMs() - SearchStartClock) * 1000 / t) : 0;
+  const int load = t > 0 ? int((ProcessCpuMilliseconds() - SearchStartClock) * 1000 / t) : 0;
   if (!SearchReports) return;
   Print("info time %lld nodes %lld nps %lld cpuload %d\n", (long long)t, (long long)nodes,
         (long long)nps, load);
+}
+
+void ReportDepth(int depth) {
+  if (SearchReports) Print("info depth %d\n", depth);
+}
+
+void ReportCurrentMove(Move move, int number) {
+  if (SearchReports) Print("info currmove %s currmovenumber %d\n", MoveToText(move), number);
+}
+
+void ReportBestMove(Move move) {
+  if (SearchReports) Print("bestmove %s\n", MoveToText(move));
 }

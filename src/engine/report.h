@@ -4,20 +4,16 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/limits.h"
 
 // False suppresses every line a search prints (the bench mode wants only its own output).
 extern bool SearchReports;
 
-// Coordinate text of a move ("e2e4", "e7e8q", "NULL" for 0) in a static buffer that the next
-// call overwrites.
-const char* MoveToText(Move move);
 // Nodes of every position that searches: the main position, or with DuzidozMode the pool.
 uint64_t SearchNodes();
 // "cp N" or "mate N" for a score, into text (at least 24 bytes).
 void ScoreText(int score, char* text);
 // "upperbound", "lowerbound" or "score" for a score found in the window (alpha, beta).
 const char* BoundWord(int alpha, int score, int beta);
-// One PV line; Current must be the root record. Leaves the position as it found it.
-void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta);
 // The once-per-second progress line.
 void ReportProgress(int64_t elapsed);

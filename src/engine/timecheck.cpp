@@ -4,7 +4,7 @@
 #include "engine/timecontrol.h"
 
 void TimeCheck(Position* pos, int d) {
-  if (!Searching) return;  // only a running search has a clock or an abort point
+  if (Session != SessionState::Searching) return;  // only a running search has a clock to keep
   const int64_t elapsed = TickMicroseconds() - SearchStartTime;
   if (d == DepthLimit) AbortSearch();
   if (elapsed - LastReportTime > 1000000) ReportProgress(elapsed);
@@ -18,19 +18,16 @@ void MakeMoveTimeCheck(Position* pos) { TimeCheck(pos, 0); }
 // Every frame between RunSearch and here is trivially destructible, so none is owed any cleanup.
 void AbortSearch() { longjmp(AbortPoint, 1); }
 
-bool StopReceived = false;
-
-namespace {
-bool SearchOver = false;  // inside AwaitStop: nothing is left to abandon
-}  // namespace
-
 void EndSearchByCommand() {
-  StopReceived = true;
-  if (!SearchOver) AbortSearch();
+  const SessionState was = Session;
+  Session = SessionState::Stopped;
+  // A search held back for "stop" has nothing left to abandon.
+  if (was == SessionState::Searching) AbortSearch();
 }
 
+// Serves input until "stop" or "ucinewgame" (isready answered, quit and the end of input quit,
+// the rest dropped), however early the search ended.
 void AwaitStop(Position* pos) {
-  SearchOver = true;
-  while (!StopReceived) ReadCommand(pos);
-  SearchOver = false;
+  Session = SessionState::Holding;
+  while (Session == SessionState::Holding) ReadCommand(pos);
 }

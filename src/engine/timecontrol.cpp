@@ -11,25 +11,6 @@
 #include "search/nodes.h"
 #include "search/root.h"
 
-int DepthLimit = DefaultDepthLimit;
-int64_t HardLimit = UnlimitedTime;
-int64_t TargetTime = UnlimitedTime;
-int64_t EasyTime = UnlimitedTime;
-int64_t LateTime = UnlimitedTime;
-bool InfiniteSearch = false;
-int64_t SearchStartTime = 0;
-int64_t SearchStartClock = 0;
-int64_t LastReportTime = 0;
-bool InputPolling = true;
-bool NoClockMode = false;
-
-int64_t TickMicroseconds() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() * 1000;
-}
-
-int64_t ProcessClockMs() { return ProcessCpuMilliseconds(); }
-
 namespace {
 
 // The next space-separated word of the line: *start and *length, false at the end of the line.

@@ -1,19 +1,15 @@
 // The UCI command loop: line dispatch, options and identification.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/setup.h"
+#include "engine/game.h"
 #include "engine/engine.h"
 #include "engine/timecontrol.h"
 #include "eval/pawns.h"
 #include "search/driver.h"
 #include "search/tt.h"
-
-bool DuzidozMode = false;
-int64_t CpuCount = 1;
-bool Searching = false;
-bool PositionValid = false;
-jmp_buf AbortPoint;
 
 namespace {
 
@@ -39,7 +35,7 @@ void SetOption(char* line) {
     ResizePawnHash(OptionInteger(value));
   } else if (std::strcmp(name, "DuzidozCPUsSizings") == 0) {
     int64_t n = OptionInteger(value);
-    CpuCount = n < 1 ? 1 : n > MaxCpuCount ? MaxCpuCount : n;
+    CpuCount = n < 1 ? 1 : n > MaxSearchThreads ? MaxSearchThreads : n;
   } else if (std::strcmp(name, "DuzidozMode") == 0) {
     if (std::strcmp(value, "true") == 0) DuzidozMode = true;
     else if (std::strcmp(value, "false") == 0) DuzidozMode = false;
@@ -53,6 +49,11 @@ void SetOption(char* line) {
 
 }  // namespace
 
+void QuitEngine() {
+  std::fflush(stdout);
+  ExitProcessNow(0);
+}
+
 void ReadCommand(Position* pos) {
   char line[LineBufferSize];
   if (ReadInputLine(line) < 0) QuitEngine();  // end of input: nobody is left to talk to
@@ -63,7 +64,7 @@ void DispatchCommand(Position* pos, char* line) {
   // Rows served at any time, even from the polls inside a search.
   if (std::strcmp(line, "quit") == 0) QuitEngine();
   if (std::strcmp(line, "stop") == 0) {
-    if (Searching) EndSearchByCommand();
+    if (SearchRunning()) EndSearchByCommand();
     return;
   }
   if (std::strcmp(line, "isready") == 0) {
@@ -73,16 +74,16 @@ void DispatchCommand(Position* pos, char* line) {
   }
   if (std::strcmp(line, "ucinewgame") == 0) {
     // During a search it ends the search only; the game is left as it was.
-    if (Searching) EndSearchByCommand();
+    if (SearchRunning()) EndSearchByCommand();
     else NewGame(pos);
     return;
   }
   // Anything else waits for no one during a search: it is dropped, not queued.
-  if (Searching) return;
+  if (SearchRunning()) return;
 
   if (StartsWith(line, "go")) {
     ParseGo(line, pos);
-    if (PositionValid) RunSearch(pos);
+    if (Session != SessionState::NoPosition) RunSearch(pos);
     return;
   }
   if (StartsWith(line, "position")) {
@@ -100,10 +101,10 @@ void SendIdentity() {
   Print("id name %s verzione %s\n", EngineName, EngineVersion);
   Print("id author the QUENTAR authors\n");
   Print("id protocol UCI\n");
-  Print("id about bitboard alpha-beta engine, up to %d search threads\n", MaxCpuCount);
+  Print("id about bitboard alpha-beta engine, up to %d search threads\n", MaxSearchThreads);
   Print("option name Hash type spin default 128 min 4 max 16384\n");
   Print("option name PawnsZobrist type spin min 1 max 1024 default 2\n");
   Print("option name DuzidozMode type check default false\n");
-  Print("option name DuzidozCPUsSizings type spin min 1 max %d default 1\n", MaxCpuCount);
+  Print("option name DuzidozCPUsSizings type spin min 1 max %d default 1\n", MaxSearchThreads);
   Print("uciok\n");
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/setup.h"
 #include "board/tables.h"
 #include "eval/kpk.h"
 #include "eval/material.h"
@@ -301,6 +302,8 @@ void Evaluate(Position* pos, int alpha, int beta, Move move) {
   if (pos->WhiteToMove) EvaluateFor<White>(pos, alpha, beta, move);
   else EvaluateFor<Black>(pos, alpha, beta, move);
 }
+
+void EvaluateSetUpPosition(Position* pos) { Evaluate(pos, -WidestWindow, WidestWindow, 0); }
 
 void EvaluateBreakdown(Position* pos, EvalBreakdown* out) {
   std::memset(static_cast<void*>(out), 0, sizeof(*out));

@@ -94,6 +94,16 @@ void InitProcess();
 
 // Processor time used by the whole process so far (every thread), in milliseconds.
 int64_t ProcessCpuMilliseconds();
+// The millisecond tick count times 1000: every time of the engine is a signed microsecond count.
+int64_t TickMicroseconds();
+
+// Every protocol line goes through Print, flushed at once; a failed write (the interface closed
+// our output) ends the process quietly with status 0.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Header line, then the message, then exit status 1: malformed positions, FEN records, move
+// lists and "go" parameters end the process through these.
+[[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void FatalFenError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Ends the process at once with the status: no destructors and no exit handlers run, since other
 // threads may still be running. Whatever must be seen has to be flushed before.

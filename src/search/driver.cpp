@@ -5,14 +5,12 @@
 #include <cstring>
 
 #include "board/makemove.h"
-#include "board/setup.h"
-#include "engine/engine.h"
-#include "engine/report.h"
-#include "engine/timecontrol.h"
+#include "platform/platform.h"
+#include "search/limits.h"
 #include "search/nodes.h"
+#include "search/parallel.h"
 #include "search/root.h"
 #include "search/tt.h"
-#include "smp/smp.h"
 
 namespace {
 
@@ -50,10 +48,8 @@ void RunSearch(Position* pos) {
   // The clock starts once nothing is left to fault in: tables resident, workers running.
   WaitForHash();
   if (DuzidozMode) CreateWorkers();
-  FreshGame = false;
-  StopReceived = false;
   SearchStartTime = TickMicroseconds();
-  SearchStartClock = ProcessClockMs();
+  SearchStartClock = ProcessCpuMilliseconds();
 
   RebuildKeyHistory(pos);
   RootBestScore = 0;
@@ -68,13 +64,13 @@ void RunSearch(Position* pos) {
   pos->Height = 0;
   PreviousScore = -MateScore;
   EasyMove = false;
-  Searching = true;
+  Session = SessionState::Searching;
 
   // Locals read after the jump are volatile so that setjmp cannot leave them stale.
   const volatile bool workers = DuzidozMode;
   Position* volatile searched = pos;
   if (workers) {
-    StartWorkers();
+    StartWorkers(pos);
     searched = MainPoolPosition();
   }
 
@@ -88,12 +84,10 @@ void RunSearch(Position* pos) {
   if (searched == pos) TakeBackTo(pos, pos->PlyStack + 1);  // the root record
   // Analysis never ends on its own: the move is held back until "stop", however early the
   // search ended (last depth, a mate, no legal move). Nobody can send one without polling.
-  if (InfiniteSearch && !StopReceived && InputPolling) AwaitStop(pos);
-  Searching = false;
+  if (InfiniteSearch && Session != SessionState::Stopped && InputPolling) AwaitStop(pos);
+  Session = SessionState::Idle;
   PreviousDepth = RootBestDepth;
 
   ReportPv(pos, TickMicroseconds() - SearchStartTime, -32767, RootBestScore, 32767);
-  if (!SearchReports) return;
-  if (RootBestMove == 0) Print("bestmove NULL\n");
-  else Print("bestmove %s\n", MoveToText(RootBestMove));
+  ReportBestMove(RootBestMove);
 }

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "board/tables.h"
-#include "engine/engine.h"
 #include "movegen/exchange.h"
 #include "movegen/generators.h"
 #include "movegen/history.h"
 #include "movegen/picker.h"
+#include "search/limits.h"
+#include "search/parallel.h"
 #include "search/search.h"
-#include "smp/smp.h"
 
 namespace nodes {
 

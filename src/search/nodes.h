@@ -7,8 +7,6 @@
 #include "eval/evaluate.h"
 #include "search/tt.h"
 
-#include "engine/timecontrol.h"
-
 // Machine stack that the deepest search line can take, made resident by every search thread
 // before its first search (MaxSearchHeight nodes and their quiescence, with room to spare).
 constexpr size_t SearchStackBytes = size_t(1) << 20;

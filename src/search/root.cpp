@@ -4,12 +4,10 @@
 
 #include "board/makemove.h"
 #include "board/tables.h"
-#include "engine/engine.h"
-#include "engine/report.h"
-#include "engine/timecontrol.h"
 #include "eval/evaluate.h"
 #include "movegen/generators.h"
 #include "movegen/picker.h"
+#include "search/limits.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -25,7 +23,6 @@ bool RootChanged = false;
 bool EasyMove = false;
 
 namespace {
-
 
 int64_t Elapsed() { return TickMicroseconds() - SearchStartTime; }
 
@@ -56,7 +53,7 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
   constexpr Side Them = Opponent(Us);
   if (beta > MateScore) beta = MateScore;
   if (alpha < -MateScore) alpha = -MateScore;
-  if (SearchReports) Print("info depth %d\n", depth / 2);
+  ReportDepth(depth / 2);
   for (MoveListEntry* e = RootMoveList; *e; ++e) *e &= MoveMask;
   int best = NoScore;
   const int alpha0 = alpha;
@@ -67,8 +64,7 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
     Evaluate(pos, -WidestWindow, WidestWindow, 0);
     const bool childInCheck = InCheck<Them>(pos);
     const int d = depth - 2 + (RootExtension<Us>(pos, move) ? 1 : 0);
-    if (SearchReports && NoClockMode && depth >= 24)
-      Print("info currmove %s currmovenumber %d\n", MoveToText(move), i + 1);
+    if (NoClockMode && depth >= 24) ReportCurrentMove(move, i + 1);
 
     int v;
     if (best == NoScore || depth <= 2) {

@@ -9,11 +9,7 @@
 #include "board/position.h"
 #include "movegen/picker.h"
 #include "platform/platform.h"
-
-// Split-point kinds.
-constexpr int SplitPv = 1;
-constexpr int SplitAll = 2;
-constexpr int SplitCut = 3;
+#include "search/parallel.h"
 
 constexpr int MaxThreads = MaxSearchThreads;  // the main thread and up to three workers
 constexpr int PoolSize = 8;          // pool Positions per thread
@@ -48,7 +44,6 @@ extern AutoResetEvent* WorkEvent;                // [MaxThreads]
 extern AutoResetEvent* StartEvent;               // [MaxThreads]
 extern std::atomic<uint8_t> StopRequest[MaxThreads];
 extern std::jmp_buf WorkerContext[MaxThreads];
-extern std::atomic<int> IdleCount;     // threads waiting in the idle loop without work
 extern std::atomic<int> StartedCount;  // threads started so far, the main thread included
 extern std::atomic<int> RunningCount;  // threads taking part in the current search
 extern std::atomic<uint8_t> Stopping;  // StopWorkers is running
@@ -58,28 +53,10 @@ extern std::atomic<int> SearchThreads;   // CpuCount in force for the current (o
 // Start-up: pool Positions with their ply stacks, locks and events, before any search.
 void InitSmp();
 
-// Creates the workers CpuCount asks for that do not exist yet and waits until they run; called
-// before a search takes its start time, so that no thread is made on the clock.
-void CreateWorkers();
-// Around a search with DuzidozMode on: StartWorkers creates any missing workers, readies the
-// pool and copies the root of the main Position into the main thread's pool position;
-// StopWorkers ends every worker's part of the search, whether it finished or was abandoned.
-void StartWorkers();
-void StopWorkers();
-// The position the main thread searches while DuzidozMode is on.
-Position* MainPoolPosition();
-// Nodes of every pool Position of the threads taking part in the (last) search.
-uint64_t PoolNodes();
-
 // Thread bodies.
 void ThreadStart(void* argument);
 void WorkerMain(int t);
 void IdleLoop(Position* master, int t);
-
-// Offers a node to idle threads; false when no split took place. On true, *value is the
-// split point's result and the caller returns it (after testing its StopFlag); the node's
-// ResultMove then holds the split point's best move (the cutoff move, the PV move, or 0).
-bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha, int kind, int* value);
 
 // Pool Positions: the first free one of thread t, or a copy of pos for thread t (both empty
 // when all eight are taken).

@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/engine.h"
+#include "search/limits.h"
 #include "search/nodes.h"
 #include "smp/smp.h"
-
-static_assert(MaxThreads == MaxCpuCount);
 
 SpinLock SmpLock;
 Position PositionPool[MaxThreads][PoolSize];
@@ -141,7 +139,7 @@ void CreateWorkers() {
   while (StartedCount.load(std::memory_order_acquire) < threads) CpuPause();
 }
 
-void StartWorkers() {
+void StartWorkers(const Position* game) {
   CreateWorkers();
   const int threads = Threads();
   // Spinning threads would take processors from the searching ones on a smaller machine.
@@ -170,13 +168,13 @@ void StartWorkers() {
   Position* root = &PositionPool[0][0];
   root->InUse = 1;
   root->StopFlag.store(0, std::memory_order_relaxed);
-  std::memcpy(static_cast<void*>(root), &MainPosition, BoardBytes());
-  std::memcpy(static_cast<void*>(root->PlyStack), MainPosition.PlyStack, 2 * sizeof(PlyState));
+  std::memcpy(static_cast<void*>(root), game, BoardBytes());
+  std::memcpy(static_cast<void*>(root->PlyStack), game->PlyStack, 2 * sizeof(PlyState));
   // The same clean records as a search on the main Position starts with (killers included).
   std::memset(static_cast<void*>(root->PlyStack + 2), 0, (SearchPlyRecords - 2) * sizeof(PlyState));
   root->Current = root->PlyStack + 1;
-  const uint64_t count = std::min<uint64_t>(MainPosition.KeyCount, PlyStackSize - 1);
-  std::memcpy(root->KeyHistory, MainPosition.KeyHistory, (count + 1) * sizeof(HashKey));
+  const uint64_t count = std::min<uint64_t>(game->KeyCount, PlyStackSize - 1);
+  std::memcpy(root->KeyHistory, game->KeyHistory, (count + 1) * sizeof(HashKey));
   root->KeyCount = count;
   root->ChildCount.store(0, std::memory_order_relaxed);
   root->Parent = nullptr;

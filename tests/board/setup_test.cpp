@@ -8,6 +8,7 @@
 #include "board/makemove.h"
 #include "movegen/generators.h"
 #include "board/setup.h"
+#include "engine/game.h"
 #include "board/zobrist.h"
 #include "engine/engine.h"
 #include "eval/evaluate.h"
@@ -88,7 +89,7 @@ TEST_F(SetupTest, StartposFields) {
   EXPECT_EQ(pos->Board[C8], BlackLightBishop);
   EXPECT_EQ(pos->Board[F8], BlackDarkBishop);
   EXPECT_EQ(pos->Height, 0);
-  EXPECT_TRUE(PositionValid);
+  EXPECT_NE(Session, SessionState::NoPosition);
   ExpectConsistent();
 }
 
@@ -195,7 +196,7 @@ TEST_F(SetupTest, CountersAndFourFieldRecords) {
   EXPECT_EQ(pos->Board[D7], BlackKing);
   Fen("4k3/8/8/8/8/8/8/4K3 w - -");
   EXPECT_EQ(pos->Current, pos->PlyStack);
-  EXPECT_TRUE(PositionValid);
+  EXPECT_NE(Session, SessionState::NoPosition);
   // The half-move count alone is accepted as well.
   Fen("4k3/8/8/8/8/8/8/4K3 w - - 12 moves e1d1");
   EXPECT_EQ(pos->PlyStack[0].Rule50, 12);
@@ -218,7 +219,7 @@ TEST_F(SetupTest, PlacementDetails) {
 
 TEST_F(SetupTest, MaterialOverflowOutsideTheTableCounts) {
   Fen("4k3/8/8/8/8/8/8/1B1BK3 w - - 0 1");  // two light-square bishops
-  EXPECT_TRUE(PositionValid);
+  EXPECT_NE(Session, SessionState::NoPosition);
   EXPECT_EQ(pos->Board[B1], WhiteLightBishop);
   EXPECT_EQ(pos->Board[D1], WhiteLightBishop);
   EXPECT_NE(pos->Current->MaterialCode & MaterialOverflow, 0u);
@@ -278,24 +279,24 @@ TEST_F(SetupTest, NewGameClearsTheLearningTables) {
   History[0][WhitePawn][E4] = 5;
   History[3][BlackKnight][F6] = 0xf000;
   PositionalGain[0][WhiteKnight][G1][F3] = 77;
-  FreshGame = false;
+  Session = SessionState::Idle;
   NewGame(pos);
   EXPECT_EQ(History[0][WhitePawn][E4], 0x800);
   EXPECT_EQ(History[3][BlackKnight][F6], 0x800);
   EXPECT_EQ(PositionalGain[0][WhiteKnight][G1][F3], 0);
-  EXPECT_TRUE(FreshGame);
+  EXPECT_EQ(Session, SessionState::FreshGame);
   EXPECT_EQ(pos->KeyCount, 0u);
   EXPECT_EQ(pos->Height, 0);
-  EXPECT_TRUE(PositionValid);
+  EXPECT_NE(Session, SessionState::NoPosition);
 }
 
 TEST_F(SetupTest, FreshGamePositionClearsPositionalGain) {
   PositionalGain[1][WhitePawn][E2][E4] = 9;
-  FreshGame = true;
+  Session = SessionState::FreshGame;
   Command("startpos");
   EXPECT_EQ(PositionalGain[1][WhitePawn][E2][E4], 0);
   PositionalGain[1][WhitePawn][E2][E4] = 9;
-  FreshGame = false;  // a search has run since the new game
+  Session = SessionState::Idle;  // a search has run since the new game
   Command("startpos");
   EXPECT_EQ(PositionalGain[1][WhitePawn][E2][E4], 9);
   PositionalGain[1][WhitePawn][E2][E4] = 0;

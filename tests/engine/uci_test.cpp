@@ -236,11 +236,11 @@ TEST(SetOption, DuzidozModeTakesExactWords) {
 TEST(SetOption, IgnoredDuringSearch) {
   CpuCount = 1;
   DuzidozMode = false;
-  Searching = true;
+  Session = SessionState::Searching;
   Dispatch("setoption name DuzidozCPUsSizings value 3");
   Dispatch("setoption name DuzidozMode value true");
   Dispatch("stopp");
-  Searching = false;
+  Session = SessionState::Idle;
   EXPECT_EQ(CpuCount, 1);
   EXPECT_FALSE(DuzidozMode);
 }

@@ -115,7 +115,7 @@ TEST_F(Driver, AbortAnywhereLeavesTheRootAsItWas) {
       const Snapshot before(pos);
       const int64_t rootIndex = pos->Current - pos->PlyStack;
       RunSearch(pos);
-      EXPECT_FALSE(Searching);
+      EXPECT_FALSE(SearchRunning());
       ASSERT_EQ(pos->Current, pos->PlyStack + 1);
       Snapshot after(pos);
       ExpectSame(after, before);

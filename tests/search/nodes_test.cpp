@@ -39,7 +39,7 @@ void ForgetEverything() {
 Position* Root(const char* fen, const char* moves = nullptr) {
   ForgetEverything();
   Position* pos = LoadPosition(std::string("fen ") + fen + (moves ? std::string(" moves ") + moves : ""));
-  EXPECT_TRUE(PositionValid) << fen;
+  EXPECT_NE(Session, SessionState::NoPosition) << fen;
   PlyState root = *pos->Current;
   std::memset(static_cast<void*>(pos->PlyStack), 0, 256 * sizeof(PlyState));
   pos->PlyStack[1] = root;

@@ -34,7 +34,7 @@ inline Position* Load(const std::string& fen, const std::string& moves = "") {
   if (MainPosition.PlyStack == nullptr) InitEngineTables();
   ResizeHash(4);
   Position* pos = LoadPosition("fen " + fen + (moves.empty() ? "" : " moves " + moves));
-  FreshGame = false;
+  Session = SessionState::Idle;
   Evaluate(pos, -WidestWindow, WidestWindow, 0);
   pos->Nodes.store(0);
   return pos;

@@ -439,7 +439,7 @@ TEST_F(Pool, TheMainThreadWaitingForHelpersStillEndsTheSearchOnTime) {
   ParseGo("go movetime 30", root);
   SearchStartTime = TickMicroseconds();
   LastReportTime = 0;
-  Searching = true;
+  Session = SessionState::Searching;
   // Should the clock be ignored, the helper "reports" after three seconds and the wait ends
   // without the jump, which fails the test instead of hanging it.
   std::atomic<bool> done{false};
@@ -459,7 +459,7 @@ TEST_F(Pool, TheMainThreadWaitingForHelpersStillEndsTheSearchOnTime) {
   }
   done.store(true);
   watchdog.join();
-  Searching = false;
+  Session = SessionState::Idle;
   EXPECT_TRUE(jumped);
   EXPECT_GE(TickMicroseconds() - SearchStartTime, 30000);
   root->ChildCount.store(0);

@@ -47,7 +47,7 @@ class SmpFixture : public testing::Test {
     m->Current = m->PlyStack + 1;
     m->Height = 0;
     CpuCount = 1;
-    StartWorkers();
+    StartWorkers(&MainPosition);
     return MainPoolPosition();
   }
 

@@ -1,9 +1,9 @@
-// Protocol output and the fatal-error exits.
+// Protocol output, the fatal-error exits and the clocks.
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/engine.h"
 #include "platform/platform.h"
 
 void Print(const char* format, ...) {
@@ -38,7 +38,7 @@ void FatalFenError(const char* format, ...) {
   FatalExit("*** FEN ERR ***\n", format, args);
 }
 
-void QuitEngine() {
-  std::fflush(stdout);
-  ExitProcessNow(0);
+int64_t TickMicroseconds() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() * 1000;
 }

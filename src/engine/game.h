@@ -1,0 +1,12 @@
+// The game line: a new game and the "position" command with its move list.
+#pragma once
+
+#include "board/position.h"
+
+// The "position" command on the text after "position ": "startpos" or "fen FEN", then an
+// optional "moves" list, each move checked before it is made. Malformed text is fatal.
+void ParsePositionCommand(Position* pos, char* text);
+void ApplyMoveList(Position* pos, char* text);
+// The start position, with every table a game fills (hash, evaluation cache, history,
+// positional gain, pawn hash) cleared and nothing of an earlier game to replay.
+void NewGame(Position* pos);

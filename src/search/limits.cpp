@@ -1,0 +1,18 @@
+// The request the search serves, as the front end sets it.
+#include "search/limits.h"
+
+int DepthLimit = DefaultDepthLimit;
+int64_t HardLimit = UnlimitedTime;
+int64_t TargetTime = UnlimitedTime;
+int64_t EasyTime = UnlimitedTime;
+int64_t LateTime = UnlimitedTime;
+bool InfiniteSearch = false;
+bool NoClockMode = false;
+bool InputPolling = true;
+int64_t SearchStartTime = 0;
+int64_t SearchStartClock = 0;
+int64_t LastReportTime = 0;
+bool DuzidozMode = false;
+int64_t CpuCount = 1;
+SessionState Session = SessionState::NoPosition;
+jmp_buf AbortPoint;
