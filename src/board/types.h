@@ -133,5 +133,11 @@ constexpr int Endgame(int32_t packed) { return int16_t(uint16_t(uint32_t(packed)
 constexpr int Middlegame(int32_t packed) { return (packed - Endgame(packed)) / 65536; }
 
 // Score conventions of the search.
-constexpr int MateScore = 30000;
-constexpr int MateBound = 25000;
+constexpr int MateScore = 30000;   // a side mated at height h scores h - MateScore
+constexpr int MateBound = 25000;   // beyond it (either sign) a score is a mate score
+// Zero-window bounds beyond this are decided before a node starts: no score reaches past them.
+constexpr int ZeroWindowLimit = MateScore - 1;
+// Scores beyond this are reported as "mate N" (moves to mate), the rest in centipawns.
+constexpr int MateReportLimit = MateScore - 1024;
+// A window that no score leaves: a report in it carries no bound.
+constexpr int FullReportWindow = 32767;

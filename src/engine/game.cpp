@@ -123,7 +123,7 @@ void NewGame(Position* pos) {
   }
 
   // Nothing of an earlier game may be replayed at once.
-  PreviousDepth = 1000;
+  PreviousDepth = NoPreviousDepth;
   InstantMoveAllowed = false;
 
   Session = SessionState::FreshGame;

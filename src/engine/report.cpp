@@ -52,8 +52,8 @@ uint64_t SearchNodes() {
 }
 
 void ScoreText(int score, char* text) {
-  if (score > 28976) std::snprintf(text, 24, "mate %d", (30001 - score) / 2);
-  else if (score < -28976) std::snprintf(text, 24, "mate %d", (-30000 - score) / 2);
+  if (score > MateReportLimit) std::snprintf(text, 24, "mate %d", (MateScore + 1 - score) / 2);
+  else if (score < -MateReportLimit) std::snprintf(text, 24, "mate %d", (-MateScore - score) / 2);
   else std::snprintf(text, 24, "cp %d", score);
 }
 

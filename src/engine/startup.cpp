@@ -31,12 +31,12 @@ void InitEngineTables(TableFill hashFill) {
   TouchStack(SearchStackBytes);  // the main thread searches
 
   DuzidozMode = false;
-  CpuCount = 1;
+  CpuCount = DefaultCpuCount;
 
   InitSmp();  // worker positions, locks and events
 
-  ResizePawnHash(2);
-  ResizeHash(128, hashFill);
+  ResizePawnHash(DefaultPawnHashMb);
+  ResizeHash(DefaultHashMb, hashFill);
 
   ResetHistory();
 

@@ -1,4 +1,5 @@
 // The UCI command loop: line dispatch, options and identification.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,48 @@ bool StartsWith(const char* line, const char* word) {
 // Leading decimal integer of the text, 0 if there is none; huge values saturate.
 int64_t OptionInteger(const char* text) { return std::strtoll(text, nullptr, 10); }
 
+// One option of the "uci" reply: its line is printed from the row, and "setoption" hands the
+// value text to the row's setter, which reads its limits from the row too.
+struct OptionRow {
+  const char* Name;
+  const char* Type;  // "spin" or "check"
+  int64_t Default, Min, Max;
+  bool DefaultFirst;  // the line gives the default before the range
+  void (*Set)(const OptionRow* row, const char* value);
+};
+
+void SetHash(const OptionRow* row, const char* value) {
+  const int64_t mb = OptionInteger(value);
+  if (mb >= row->Min && mb <= row->Max) ResizeHash(mb);  // any other value is ignored
+}
+// Values below the advertised minimum still resize: to the smallest table.
+void SetPawnHash(const OptionRow*, const char* value) { ResizePawnHash(OptionInteger(value)); }
+void SetDuzidozMode(const OptionRow*, const char* value) {
+  if (std::strcmp(value, "true") == 0) DuzidozMode = true;
+  else if (std::strcmp(value, "false") == 0) DuzidozMode = false;
+}
+void SetCpuCount(const OptionRow* row, const char* value) {
+  CpuCount = std::clamp(OptionInteger(value), row->Min, row->Max);
+}
+
+const OptionRow Options[] = {
+    {"Hash", "spin", DefaultHashMb, MinHashMb, MaxHashMb, true, SetHash},
+    {"PawnsZobrist", "spin", DefaultPawnHashMb, MinPawnHashMb, MaxPawnHashMb, false, SetPawnHash},
+    {"DuzidozMode", "check", 0, 0, 1, true, SetDuzidozMode},
+    {"DuzidozCPUsSizings", "spin", DefaultCpuCount, 1, MaxSearchThreads, false, SetCpuCount},
+};
+
+void PrintOptionLine(const OptionRow& o) {
+  if (std::strcmp(o.Type, "check") == 0)
+    Print("option name %s type check default %s\n", o.Name, o.Default ? "true" : "false");
+  else if (o.DefaultFirst)
+    Print("option name %s type spin default %lld min %lld max %lld\n", o.Name, (long long)o.Default,
+          (long long)o.Min, (long long)o.Max);
+  else
+    Print("option name %s type spin min %lld max %lld default %lld\n", o.Name, (long long)o.Min,
+          (long long)o.Max, (long long)o.Default);
+}
+
 void SetOption(char* line) {
   char* name = std::strstr(line, "name ");
   char* value = std::strstr(line, "value ");
@@ -29,22 +72,8 @@ void SetOption(char* line) {
   if (value <= name) return;
   value[-1] = 0;
   value += 6;
-
-  if (std::strcmp(name, "PawnsZobrist") == 0) {
-    // Values below the advertised minimum still resize: to the smallest table, 1 MB.
-    ResizePawnHash(OptionInteger(value));
-  } else if (std::strcmp(name, "DuzidozCPUsSizings") == 0) {
-    int64_t n = OptionInteger(value);
-    CpuCount = n < 1 ? 1 : n > MaxSearchThreads ? MaxSearchThreads : n;
-  } else if (std::strcmp(name, "DuzidozMode") == 0) {
-    if (std::strcmp(value, "true") == 0) DuzidozMode = true;
-    else if (std::strcmp(value, "false") == 0) DuzidozMode = false;
-  } else if (std::strcmp(name, "Hash") == 0) {
-    int64_t mb = OptionInteger(value);
-    if (mb >= 4 && mb <= 16384) {
-      ResizeHash(mb);
-    }
-  }
+  for (const OptionRow& o : Options)
+    if (std::strcmp(name, o.Name) == 0) o.Set(&o, value);
 }
 
 }  // namespace
@@ -102,9 +131,6 @@ void SendIdentity() {
   Print("id author the QUENTAR authors\n");
   Print("id protocol UCI\n");
   Print("id about bitboard alpha-beta engine, up to %d search threads\n", MaxSearchThreads);
-  Print("option name Hash type spin default 128 min 4 max 16384\n");
-  Print("option name PawnsZobrist type spin min 1 max 1024 default 2\n");
-  Print("option name DuzidozMode type check default false\n");
-  Print("option name DuzidozCPUsSizings type spin min 1 max %d default 1\n", MaxSearchThreads);
+  for (const OptionRow& o : Options) PrintOptionLine(o);
   Print("uciok\n");
 }

@@ -331,7 +331,7 @@ void ReleaseTable() {
 // ---------------------------------------------------------------------------------------------
 
 int ResizePawnHash(int64_t megabytes) {
-  megabytes = std::clamp<int64_t>(megabytes, 1, 1024);
+  megabytes = std::clamp<int64_t>(megabytes, MinPawnHashMb, MaxPawnHashMb);
   uint64_t entries = std::bit_floor(uint64_t(megabytes)) * EntriesPerMegabyte;
 
   // The old contents are lost anyway; freeing first leaves the most room for the new table.

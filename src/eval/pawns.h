@@ -63,7 +63,12 @@ template <Side S> constexpr uint8_t Damping(const PawnEntry* e) {
   if constexpr (S == White) return e->WhiteDamping; else return e->BlackDamping;
 }
 
-// Resizes the table (requests are clamped to 1..1024 and rounded down to a power of two);
+// The PawnsZobrist option: pawn hash size in MB (rounded down to a power of two).
+constexpr int64_t MinPawnHashMb = 1;
+constexpr int64_t MaxPawnHashMb = 1024;
+constexpr int64_t DefaultPawnHashMb = 2;
+
+// Resizes the table (requests are clamped to MinPawnHashMb..MaxPawnHashMb and rounded down to a power of two);
 // returns its size in megabytes. If memory is short the table shrinks instead of failing.
 int ResizePawnHash(int64_t megabytes);
 uint64_t PawnHashEntries();  // current number of entries

@@ -11,6 +11,20 @@ constexpr int MaxMoves = 512;  // validated positions with many promoted pieces 
 // Entry bits 20-21 of a capture: 2 the victim outweighs the mover, 1 an even trade.
 constexpr MoveListEntry CaptureClassBits = 0x00300000u;
 
+// Entry bits 13-15: the move gives check (CheckFlag), or is en passant or a promotion.
+constexpr MoveListEntry CheckOrSpecialBits = CheckFlag | SpecialKindBits;
+
+// Ordering keys of evasion lists: captures carry sort keys of 0x8000 and more, so their entries
+// lie above QuietEntryLimit and quiet evasions' entries do not. Quiet evasions are keyed by the
+// killers, just below every capture, then by history (its counter shifted into the sort key).
+constexpr MoveListEntry QuietEntryLimit = 0x80000000u;
+constexpr MoveListEntry Killer1EvasionKey = 0x7FFF8000u;
+constexpr MoveListEntry Killer2EvasionKey = 0x7FFF0000u;
+constexpr int HistoryKeyShift = 15;
+// Marks that lift a table's move to the top of a capture list or of an evasion list.
+constexpr MoveListEntry HashMoveMark = 0xFFFF0000u;
+constexpr MoveListEntry HashEvasionMark = 0xFFF00000u;
+
 // Neither a capture nor en passant nor a promotion.
 constexpr bool IsQuietMove(bool captured, Move move) { return !captured && (move & SpecialKindBits) == 0; }
 

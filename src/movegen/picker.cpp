@@ -40,16 +40,16 @@ template <Side Us> MoveListEntry NextMove(Position* pos, MovePicker* picker) {
 
   switch (picker->PickerStage) {
     // Mode 0: hash move, good captures, killers, quiet moves, bad captures.
-    case 0:
-      picker->PickerStage = 1;
+    case PickerFull:
+      picker->PickerStage = StageFullCaptures;
       if (hashMove && MoveIsPlausible<Us>(pos, Move(hashMove))) return hashMove;
       [[fallthrough]];
-    case 1:
-      picker->PickerStage = 2;
+    case StageFullCaptures:
+      picker->PickerStage = StageGoodCaptures;
       picker->ListIndex = 0;
       GenerateCaptures<Us>(pos, picker->Moves, AllPieces<Them>(pos));
       [[fallthrough]];
-    case 2:
+    case StageGoodCaptures:
       while ((e = SelectBest(picker)) != 0) {
         if ((e & MoveMask) == hashMove) continue;
         if ((e & CaptureClassBits) || ExchangeIsSafe<Us>(pos, Move(e))) return e;
@@ -58,16 +58,16 @@ template <Side Us> MoveListEntry NextMove(Position* pos, MovePicker* picker) {
         picker->BadCaptures[picker->BadCount++] = e;
       }
       [[fallthrough]];
-    case 3: {
-      picker->PickerStage = 4;
+    case StageKiller1: {
+      picker->PickerStage = StageKiller2;
       const uint32_t killer = pos->Current->Killer1 & MoveMask;
       if (IsQuietKiller(killer) && killer != hashMove && pos->Board[MoveTo(killer)] == Empty &&
           MoveIsPlausible<Us>(pos, Move(killer)))
         return killer;
     }
       [[fallthrough]];
-    case 4: {
-      picker->PickerStage = 5;
+    case StageKiller2: {
+      picker->PickerStage = StageQuiet;
       PlyState* ply = pos->Current;
       const uint32_t killer1 = ply->Killer1 & MoveMask;
       const uint32_t killer2 = ply->Killer2 & MoveMask;
@@ -84,66 +84,66 @@ template <Side Us> MoveListEntry NextMove(Position* pos, MovePicker* picker) {
       if (returnKiller) return killer2;
     }
       [[fallthrough]];
-    case 5:
+    case StageQuiet:
       if ((e = picker->Moves[picker->ListIndex]) != 0) {
         picker->ListIndex += 1;
         return e;
       }
-      picker->PickerStage = 6;
+      picker->PickerStage = StageBadCaptures;
       picker->BadCaptures[picker->BadCount] = 0;
       picker->ListIndex = 0;
       [[fallthrough]];
-    case 6:
+    case StageBadCaptures:
       return NextInOrder(picker->BadCaptures, &picker->ListIndex);
 
     // Mode 7: hash move, captures of TargetMask pieces, checking moves.
-    case 7:
-      picker->PickerStage = 8;
+    case PickerCapturesChecks:
+      picker->PickerStage = StageTargetCaptures;
       if (hashMove && MoveIsPlausible<Us>(pos, Move(hashMove))) return hashMove;
       [[fallthrough]];
-    case 8:
-      picker->PickerStage = 9;
+    case StageTargetCaptures:
+      picker->PickerStage = StageTargetSelect;
       picker->ListIndex = 0;
       GenerateCaptures<Us>(pos, picker->Moves, picker->TargetMask);
       [[fallthrough]];
-    case 9:
+    case StageTargetSelect:
       while ((e = SelectBest(picker)) != 0)
         if ((e & MoveMask) != hashMove) return e;
       picker->ListIndex = 0;
-      picker->PickerStage = 10;
+      picker->PickerStage = StageChecks;
       GenerateChecks<Us>(pos, picker->Moves, picker->TargetMask);
       [[fallthrough]];
-    case 10:
-    case 11:
+    case StageChecks:
+    case StageChecksAgain:
       return NextInOrder(picker->Moves, &picker->ListIndex);
 
     // Mode 12: hash move, all captures, checking moves, positional-gain moves.
-    case 12:
-      picker->PickerStage = 13;
+    case PickerGain:
+      picker->PickerStage = StageGainCaptures;
       if (hashMove && MoveIsPlausible<Us>(pos, Move(hashMove))) return hashMove;
       [[fallthrough]];
-    case 13:
-      picker->PickerStage = 14;
+    case StageGainCaptures:
+      picker->PickerStage = StageGainSelect;
       picker->ListIndex = 0;
       GenerateCaptures<Us>(pos, picker->Moves, AllPieces<Them>(pos));
       [[fallthrough]];
-    case 14:
+    case StageGainSelect:
       while ((e = SelectBest(picker)) != 0)
         if ((e & MoveMask) != hashMove) return e;
       picker->ListIndex = 0;
-      picker->PickerStage = 15;
+      picker->PickerStage = StageGainChecks;
       GenerateChecks<Us>(pos, picker->Moves, AllPieces<Them>(pos));
       [[fallthrough]];
-    case 15:
+    case StageGainChecks:
       if ((e = picker->Moves[picker->ListIndex]) != 0) {
         picker->ListIndex += 1;
         return e;
       }
       picker->ListIndex = 0;
-      picker->PickerStage = 16;
+      picker->PickerStage = StageGainMoves;
       GenerateGainMoves<Us>(pos, picker->Moves, picker->GainThreshold);
       [[fallthrough]];
-    case 16:
+    case StageGainMoves:
       return NextInOrder(picker->Moves, &picker->ListIndex);
 
     default:

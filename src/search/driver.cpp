@@ -88,6 +88,6 @@ void RunSearch(Position* pos) {
   Session = SessionState::Idle;
   PreviousDepth = RootBestDepth;
 
-  ReportPv(pos, TickMicroseconds() - SearchStartTime, -32767, RootBestScore, 32767);
+  ReportPv(pos, TickMicroseconds() - SearchStartTime, -FullReportWindow, RootBestScore, FullReportWindow);
   ReportBestMove(RootBestMove);
 }

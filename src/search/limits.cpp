@@ -13,6 +13,6 @@ int64_t SearchStartTime = 0;
 int64_t SearchStartClock = 0;
 int64_t LastReportTime = 0;
 bool DuzidozMode = false;
-int64_t CpuCount = 1;
+int64_t CpuCount = DefaultCpuCount;
 SessionState Session = SessionState::NoPosition;
 jmp_buf AbortPoint;

@@ -33,6 +33,7 @@ extern int64_t LastReportTime;    // elapsed time of the last progress line
 extern bool DuzidozMode;
 // The DuzidozCPUsSizings option, 1 .. MaxSearchThreads: threads searching when DuzidozMode is on.
 extern int64_t CpuCount;
+constexpr int64_t DefaultCpuCount = 1;
 
 // Where the engine stands between commands, one state at a time. A search is running (the
 // front end serves only "quit", "stop", "isready" and "ucinewgame") in Searching, Holding and

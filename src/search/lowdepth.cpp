@@ -7,15 +7,39 @@
 
 using namespace qsearch_detail;
 
+namespace {
+
+// So far below beta that no line of these few plies can close the gap: fail low at once.
+constexpr int HopelessMargin = 1125;
+// So far above beta that the static value stands: 10 a half ply plus 70.
+constexpr int StaticCutoffPerDepth = 10, StaticCutoffBase = 70;
+// Below beta by 8 a half ply plus 50, only captures and checks can help.
+constexpr int CapturesOnlyPerDepth = 8, CapturesOnlyBase = 50;
+// The gap left after a capture's depth allowance (32 a half ply) decides which victims can still
+// close it; what the victims left out could have won is credited to the fail-low value.
+constexpr int VictimGapPerDepth = 32;
+constexpr int NoPawnCaptureGap = 75, AttackedPawnCredit = 125;
+constexpr int NoMinorCaptureGap = 400, MinorCredit = 300;
+constexpr int NoRookCaptureGap = 600, RookCredit = 200;
+// Close below beta on the last plies: the gain mode, for quiet moves whose gain could lift the
+// value over beta (4 a half ply, plus 5 on the threshold).
+constexpr int GainModePerDepth = 4, GainThresholdBase = 5;
+// Move-count futility: a late quiet move whose recorded gain, 2 a half ply and 40 cannot reach
+// beta (each further move lowers the bar by 2), and a late child whose value stays below beta.
+constexpr int GainFutilityPerDepth = 2, GainFutilityBase = 40, GainFutilityPerMove = 2;
+constexpr int ChildFutilityPerDepth = 2;
+
+}  // namespace
+
 template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
   constexpr Side Them = Opponent(Us);
-  if (beta < -29999) return -29999;
-  if (beta > 29999) return 29999;
+  if (beta < -ZeroWindowLimit) return -ZeroWindowLimit;
+  if (beta > ZeroWindowLimit) return ZeroWindowLimit;
   PlyState* ply = pos->Current;
   ResultMove(pos) = 0;
   const int eval = ply->StaticEval;
-  if (eval + 1125 < beta) return beta - 1;
-  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return 0;
+  if (eval + HopelessMargin < beta) return beta - 1;
+  if (Stopped(pos) || IsDrawnByRule(pos)) return 0;
   // Never deeper than the ply stack allows, whatever the line of checks.
   if (pos->Height >= MaxSearchHeight) return eval;
 
@@ -27,7 +51,7 @@ template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
     return value;
   }
 
-  if (eval - (10 * depth + 70) >= beta) return eval;
+  if (eval - (StaticCutoffPerDepth * depth + StaticCutoffBase) >= beta) return eval;
   int best = std::min(eval, beta - 1);
 
   // Null move, verified by quiescence; never without pieces, where zugzwang is common.
@@ -44,33 +68,27 @@ template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
   }
 
   MovePicker picker;
-  picker.HashMove = hashMove;
-  picker.BadCount = 0;
-  picker.ListIndex = 0;
-  picker.GainThreshold = 0;
-  picker.TargetMask = AllPieces<Them>(pos);
-  if (eval + 8 * depth + 50 < beta) {
+  StartPicker(&picker, PickerFull, hashMove, AllPieces<Them>(pos));
+  if (eval + CapturesOnlyPerDepth * depth + CapturesOnlyBase < beta) {
     // Far below beta: only captures of pieces big enough to close the gap, and checks. The gap
     // left by the pieces no longer considered is credited to the fail-low value.
     picker.PickerStage = PickerCapturesChecks;
-    const int gap = beta - eval - 32 * depth;
-    if (gap >= 75) {
+    const int gap = beta - eval - VictimGapPerDepth * depth;
+    if (gap >= NoPawnCaptureGap) {
       picker.TargetMask &= ~Pieces<Them>(pos, Pawn);
-      if (Pieces<Them>(pos, Pawn) & Attacks<Us>(ply)) best += 125;
-      if (depth <= 3 && gap >= 400) {
+      if (Pieces<Them>(pos, Pawn) & Attacks<Us>(ply)) best += AttackedPawnCredit;
+      if (depth <= 3 && gap >= NoMinorCaptureGap) {
         picker.TargetMask &= ~(Pieces<Them>(pos, Knight) | Bishops<Them>(pos));
-        best += 300;
-        if (gap >= 600) {
+        best += MinorCredit;
+        if (gap >= NoRookCaptureGap) {
           picker.TargetMask &= ~Pieces<Them>(pos, Rook);
-          best += 200;
+          best += RookCredit;
         }
       }
     }
-  } else if (depth <= 3 && eval + 4 * depth < beta) {
+  } else if (depth <= 3 && eval + GainModePerDepth * depth < beta) {
     picker.PickerStage = PickerGain;
-    picker.GainThreshold = beta - eval + 4 * depth + 5;
-  } else {
-    picker.PickerStage = PickerFull;
+    picker.GainThreshold = beta - eval + GainModePerDepth * depth + GainThresholdBase;
   }
   const int startStage = picker.PickerStage;
 
@@ -92,8 +110,9 @@ template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
       continue;
     }
     // Late quiet moves whose recorded gain cannot reach beta.
-    if (n >= depth && stage == StageQuiet && !(entry & 0xE000u) && !(discoverers & Bit(from)) &&
-        hasPieces && gain[piece][from][to] + 2 * depth + eval < beta + 40 + 2 * n) {
+    if (n >= depth && stage == StageQuiet && !(entry & CheckOrSpecialBits) && !(discoverers & Bit(from)) &&
+        hasPieces && gain[piece][from][to] + GainFutilityPerDepth * depth + eval <
+                         beta + GainFutilityBase + GainFutilityPerMove * n) {
       ++n;
       continue;
     }
@@ -117,7 +136,7 @@ template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
       }
       v = -LowDepthCheck<Them>(pos, 1 - beta, depth - 1);
     } else {
-      if (n >= depth && -pos->Current->StaticEval + 2 * depth < beta + n) {
+      if (n >= depth && -pos->Current->StaticEval + ChildFutilityPerDepth * depth < beta + n) {
         UndoMove<Us>(pos, move);
         ++n;
         continue;
@@ -130,18 +149,12 @@ template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
 
     const bool quiet = victim == Empty && !(move & SpecialKindBits);
     if (v >= beta) {
-      if (quiet) {
-        HistoryRewardSlot(HistorySlot(pos, move), depth);
-        if (move != ply->Killer1) {
-          ply->Killer2 = ply->Killer1;
-          ply->Killer1 = move;
-        }
-      }
+      if (quiet) RewardQuietCutoff(pos, move, depth);
       StoreLower(key, move, depth, v);
       return v;
     }
     if (v >= best) best = v;
-    if (quiet && eval > beta - 50) HistoryPenaltySlot(HistorySlot(pos, move), depth);
+    PenaliseFailedQuiet(pos, move, quiet, eval, beta, depth);
   }
 
   // No legal move at all, and not in check.
@@ -152,10 +165,10 @@ template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
 
 template <Side Us> int LowDepthCheck(Position* pos, int beta, int depth) {
   constexpr Side Them = Opponent(Us);
-  if (beta < -29999) return -29999;
-  if (beta > 29999) return 29999;
+  if (beta < -ZeroWindowLimit) return -ZeroWindowLimit;
+  if (beta > ZeroWindowLimit) return ZeroWindowLimit;
   PlyState* ply = pos->Current;
-  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return 0;
+  if (Stopped(pos) || IsDrawnByRule(pos)) return 0;
   if (pos->Height >= MaxSearchHeight) return 0;
 
   const HashKey key = ply->Key;
@@ -184,7 +197,7 @@ template <Side Us> int LowDepthCheck(Position* pos, int beta, int depth) {
     }
     if (!MakeAndEvaluate<Us>(pos, move, beta - EvalMargin, beta + EvalMargin)) return false;
     // With plenty of material on the board an evasion keeps its depth.
-    const int e = PhaseOf(pos->Current->MaterialCode) >= 18 ? 1 : 0;
+    const int e = PlentyOfMaterial(pos->Current) ? 1 : 0;
     int v;
     if (InCheck<Them>(pos)) {
       v = -LowDepthCheck<Them>(pos, 1 - beta, depth - 1 + e);
@@ -215,13 +228,13 @@ template <Side Us> int LowDepthCheck(Position* pos, int beta, int depth) {
     MoveListEntry entry = *p;
     const Move move = MoveOf(entry);
     if (move == hashMove) continue;
-    if (entry <= 0x80000000u) {
+    if (entry <= QuietEntryLimit) {
       if (move == ply->Killer1)
-        entry |= 0x7FFF8000u;
+        entry |= Killer1EvasionKey;
       else if (move == ply->Killer2)
-        entry |= 0x7FFF0000u;
+        entry |= Killer2EvasionKey;
       else
-        entry |= MoveListEntry(*HistorySlot(pos, move) & ~1u) << 15;
+        entry |= MoveListEntry(*HistorySlot(pos, move) & ~1u) << HistoryKeyShift;  // CheckFlag stays
     }
     // Insertion into the descending run built so far.
     MoveListEntry* q = last++;

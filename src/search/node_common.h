@@ -27,31 +27,21 @@ inline Move PreviousOwnMove(const Position* pos) {
   return pos->Current > pos->PlyStack ? (pos->Current - 1)->MoveMade : Move(0);
 }
 
-// A quiet move refuted the node: history bonus and a new killer.
-inline void RewardQuietCutoff(Position* pos, Move move, int depth) {
-  HistoryRewardMove(pos, move, depth);
-  PlyState* ply = pos->Current;
-  if (ply->Killer1 != move) {
-    ply->Killer2 = ply->Killer1;
-    ply->Killer1 = move;
-  }
-}
-
-// Order keys of the quiet evasions (entries not above 0x80000000): the killers first, the rest
+// Order keys of the quiet evasions (entries not above QuietEntryLimit): the killers first, the rest
 // by history. The capture keys stay as the generator made them.
 inline void KeyQuietEvasions(const Position* pos, MoveListEntry* begin, MoveListEntry* end) {
   const PlyState* ply = pos->Current;
   const uint16_t* history = &History[pos->ThreadIndex][0][0];
   for (MoveListEntry* p = begin; p < end; ++p) {
     const MoveListEntry e = *p;
-    if (e > 0x80000000u) continue;
+    if (e > QuietEntryLimit) continue;
     const Move m = MoveOf(e);
     if (m == ply->Killer1)
-      *p = e | 0x7FFF8000u;
+      *p = e | Killer1EvasionKey;
     else if (m == ply->Killer2)
-      *p = e | 0x7FFF0000u;
+      *p = e | Killer2EvasionKey;
     else
-      *p = e | (uint32_t(history[pos->Board[MoveFrom(m)] * 64 + MoveTo(m)]) << 15);
+      *p = e | (uint32_t(history[pos->Board[MoveFrom(m)] * 64 + MoveTo(m)]) << HistoryKeyShift);
   }
 }
 

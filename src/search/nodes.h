@@ -1,11 +1,24 @@
 // The node searches: quiescence, low-depth, cut/all/exclusion and PV nodes.
 #pragma once
 
+#include <type_traits>
+
 #include "board/makemove.h"
 #include "board/position.h"
 #include "board/zobrist.h"
 #include "eval/evaluate.h"
+#include "movegen/movelist.h"
+#include "movegen/picker.h"
 #include "search/tt.h"
+
+// The stop jump abandons every frame between RunSearch and make (or the idle loop) without
+// unwinding it: whatever lives on those frames must need no destructor.
+static_assert(std::is_trivially_destructible_v<MovePicker>);
+static_assert(std::is_trivially_destructible_v<MoveListEntry[MaxMoves]>);
+static_assert(std::is_trivially_destructible_v<PlyState>);
+static_assert(std::is_trivially_destructible_v<Position>);
+static_assert(std::is_trivially_destructible_v<PawnEntry>);
+static_assert(std::is_trivially_destructible_v<RootProbe>);
 
 // Machine stack that the deepest search line can take, made resident by every search thread
 // before its first search (MaxSearchHeight nodes and their quiescence, with room to spare).
@@ -55,6 +68,17 @@ inline bool IsRepetition(const Position* pos) {
     if (pos->KeyHistory[count - i] == ply->Key) return true;
   return false;
 }
+
+// The fifty-move rule or a repetition makes the current position a draw.
+constexpr int FiftyMoveLimit = 100;  // half moves
+inline bool IsDrawnByRule(const Position* pos) {
+  return pos->Current->Rule50 >= FiftyMoveLimit || IsRepetition(pos);
+}
+
+// Enough material left (game phase 18 of 32 or more) that an evasion keeps its depth: a king
+// hunted with many pieces on the board is where the danger lies.
+constexpr int EvasionExtensionPhase = 18;
+inline bool PlentyOfMaterial(const PlyState* ply) { return PhaseOf(ply->MaterialCode) >= EvasionExtensionPhase; }
 
 // Makes move, evaluates it with (alpha, beta) from the mover's view, and undoes it again when
 // it left the mover's king attacked. Returns whether the move was legal (and is now made).

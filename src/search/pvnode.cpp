@@ -3,6 +3,19 @@
 
 using namespace nodes;
 
+namespace {
+
+// Internal deepening searches at a window widened by the depth, at depth - 8 and depth - 4 (from
+// depth 6, the shallower one from 10), when there is no hash move or only a shallow one.
+constexpr int DeepeningMinDepth = 6, TwoStepDeepeningMinDepth = 10;
+// The singular test: the hash move's own score, searched five plies shallower, against the
+// others', a half depth below it (once singular) and a whole depth below it (twice).
+constexpr int SingularProbeReduction = 10;
+// Splits are offered from this depth on, once the first move has been searched.
+constexpr int SplitMinDepth = 14;
+
+}  // namespace
+
 template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, bool inCheck) {
   constexpr Side Them = Opponent(Us);
 
@@ -12,7 +25,7 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
     return inCheck ? PvQSearchCheck<Us>(pos, alpha, beta, 1) : PvQSearch<Us>(pos, alpha, beta, 1);
   PlyState* ply = pos->Current;
   if (pos->Height >= MaxSearchHeight) return ply->StaticEval;
-  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return 0;
+  if (Stopped(pos) || IsDrawnByRule(pos)) return 0;
 
   ResultMove(pos) = 0;
   int value, maxDepth;
@@ -28,9 +41,9 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
     if (ResultMove(pos) != 0) hashMove = ResultMove(pos);
   };
   if (!hashMove) {
-    if (depth >= 6) {
+    if (depth >= DeepeningMinDepth) {
       bool deeper = true;
-      if (depth >= 10) {
+      if (depth >= TwoStepDeepeningMinDepth) {
         const int v = PvNode<Us>(pos, low, high, depth - 8, inCheck);
         if (Stopped(pos)) return 0;
         deeper = v > low;
@@ -42,7 +55,7 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
         if (v > low) takeResultMove();
       }
     }
-  } else if (depth >= 10 && maxDepth + 8 < depth) {
+  } else if (depth >= TwoStepDeepeningMinDepth && maxDepth + 8 < depth) {
     int v = PvNode<Us>(pos, low, high, depth - 8, inCheck);
     if (Stopped(pos)) return 0;
     if (v > low) {
@@ -55,34 +68,28 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
 
   // In check the picker only walks the ordered evasion list; few evasions extend the hash move.
   MovePicker picker;
-  picker.GainThreshold = 0;
-  picker.BadCount = 0;
-  picker.HashMove = hashMove;
-  picker.ListIndex = 0;
-  picker.TargetMask = AllPieces<Them>(pos);
+  StartPicker(&picker, PickerFull, hashMove, AllPieces<Them>(pos));
   int s = 0;
   if (inCheck) {
     MoveListEntry* end = GenerateEvasions<Us>(pos, picker.Moves, ~Bitboard{0});
     for (MoveListEntry* p = picker.Moves; p < end; ++p)
-      if (hashMove && MoveOf(*p) == hashMove) *p |= 0xFFFF0000u;
+      if (hashMove && MoveOf(*p) == hashMove) *p |= HashMoveMark;
     KeyQuietEvasions(pos, picker.Moves, end);
     SortDescending(picker.Moves, end);
     const long count = end - picker.Moves;
     s = count <= 1 ? 2 : count == 2 ? 1 : 0;
-    picker.PickerStage = 10;  // hands the list out in order
-  } else {
-    picker.PickerStage = PickerFull;
+    picker.PickerStage = StageChecks;  // hands the list out in order
   }
 
   // Singular test: the hash move's own PV score against the best of the others.
-  if (depth >= 16 && hashMove && s < 2 && MoveIsPlausible<Us>(pos, hashMove)) {
+  if (depth >= SingularMinDepth && hashMove && s < 2 && MoveIsPlausible<Us>(pos, hashMove)) {
     if (MakeAndEvaluate<Us>(pos, hashMove, -WidestWindow, WidestWindow)) {
       const bool childInCheck = Checkers<Us>(pos->Current) != 0;
-      const int w = -PvNode<Them>(pos, -beta, -alpha, depth - 10, childInCheck);
+      const int w = -PvNode<Them>(pos, -beta, -alpha, depth - SingularProbeReduction, childInCheck);
       UndoMove<Us>(pos, hashMove);
       if (Stopped(pos)) return 0;
       const int h = depth / 2;
-      const int reduced = depth - std::min(h, 12);
+      const int reduced = SingularTestDepth(depth);
       auto exclude = [&](int bound) {
         return inCheck ? ExclusionSearchCheck<Us>(pos, bound, reduced, hashMove)
                        : ExclusionSearch<Us>(pos, bound, reduced, hashMove);
@@ -107,7 +114,7 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
   bool offered = false;
 
   for (;;) {
-    if (!offered && !inCheck && depth >= 14 && best != NoScore && SplitPossible()) {
+    if (!offered && !inCheck && depth >= SplitMinDepth && best != NoScore && SplitPossible()) {
       offered = true;
       int result;
       const bool split = SplitNode(pos, &picker, depth, beta, alpha, SplitPv, &result);
@@ -136,7 +143,7 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
     int e = 0;
     if (passedRank >= AdvancedPassedRank)
       e = 2;
-    else if (captured || givesCheck || (inCheck && PhaseOf(child->MaterialCode) >= 18) || passedRank >= MiddlePassedRank)
+    else if (captured || givesCheck || (inCheck && PlentyOfMaterial(child)) || passedRank >= MiddlePassedRank)
       e = 1;
     const bool isHash = m == hashMove;
     if (isHash)
@@ -157,7 +164,7 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
     if (Stopped(pos)) return 0;
 
     const bool quiet = IsQuietMove(captured, m);
-    if (v <= alpha && quiet && eval > alpha - 50) HistoryPenaltyMove(pos, m, depth);
+    if (v <= alpha) PenaliseFailedQuiet(pos, m, quiet, eval, alpha, depth);
     if (v > best) {
       best = v;
       if (v > alpha) {

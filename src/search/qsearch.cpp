@@ -6,6 +6,24 @@ using namespace qsearch_detail;
 
 namespace {
 
+// Standing pat is worth the static value plus the side to move's tempo.
+constexpr int StandPatBonus = 5;
+// Far below the bound only captures of bigger pieces can close the gap: beyond 160 no pawn (what
+// one could win is credited instead), beyond 500 no minor piece, beyond 800 no rook.
+constexpr int NoPawnCaptureGap = 160, PawnCredit = 160;
+constexpr int NoMinorCaptureGap = 500, NoRookCaptureGap = 800;
+// Quiet checks are tried on the first plies (down to qdepth -1, PV -2) while the static value
+// lies within CheckMarginUnit << (qdepth + 4) (PV: + 5) plus 100 of the bound.
+constexpr int LastCheckQdepth = -1, PvLastCheckQdepth = -2;
+constexpr int CheckMarginUnit = 12, CheckMarginBase = 100;
+// In check: the static value plus 10 stands in for the quiet evasions; 200 below the bound only
+// captures can help, and 500 further below no capture of a minor piece either.
+constexpr int EvasionBonus = 10, EvasionCaptureGap = 200, EvasionMinorGap = 500;
+// A quiet evasion whose recorded gain cannot bring the value within 25 of beta is pruned.
+constexpr int QuietEvasionMargin = 25;
+// PV nodes at the first quiescence ply try quiet gain moves while alpha is within 150 of the value.
+constexpr int GainMoveWindow = 150;
+
 // Enemy pieces, minus the kinds a capture could no longer lift far enough.
 template <Side Them> inline Bitboard WithoutPawns(const Position* pos, Bitboard mask) {
   return mask & ~Pieces<Them>(pos, Pawn);
@@ -19,11 +37,11 @@ template <Side Them> inline Bitboard WithoutRooks(const Position* pos, Bitboard 
 
 // Entry steps of the zero-window forms up to the table probe; true when the node is decided.
 inline bool ZeroWindowEntry(Position* pos, int beta, bool inCheck, int* result) {
-  if (beta < -29999) return *result = -29999, true;
-  if (beta > 29999) return *result = 29999, true;
+  if (beta < -ZeroWindowLimit) return *result = -ZeroWindowLimit, true;
+  if (beta > ZeroWindowLimit) return *result = ZeroWindowLimit, true;
   if (Stopped(pos)) return *result = 0, true;
   const PlyState* ply = pos->Current;
-  if (ply->Rule50 >= 100 || IsRepetition(pos)) return *result = 0, true;
+  if (IsDrawnByRule(pos)) return *result = 0, true;
   // Never deeper than the ply stack allows, whatever the line of checks and captures.
   if (pos->Height >= MaxSearchHeight) return *result = inCheck ? 0 : ply->StaticEval, true;
   return false;
@@ -33,7 +51,7 @@ inline bool ZeroWindowEntry(Position* pos, int beta, bool inCheck, int* result) 
 inline bool PvWindowEntry(Position* pos, int alpha, int beta, bool inCheck, int* result) {
   if (Stopped(pos)) return *result = 0, true;
   const PlyState* ply = pos->Current;
-  if (ply->Rule50 >= 100 || IsRepetition(pos)) return *result = 0, true;
+  if (IsDrawnByRule(pos)) return *result = 0, true;
   if (beta < -MateScore) return *result = -MateScore, true;
   if (alpha > MateScore) return *result = MateScore, true;
   if (pos->Height >= MaxSearchHeight) return *result = inCheck ? 0 : ply->StaticEval, true;
@@ -45,13 +63,13 @@ inline bool PvWindowEntry(Position* pos, int alpha, int beta, bool inCheck, int*
 template <Side Us> inline Bitboard EvasionTargets(const Position* pos, int bound, int* best) {
   constexpr Side Them = Opponent(Us);
   *best = pos->Height - MateScore;
-  const int v0 = pos->Current->StaticEval + 10;
+  const int v0 = pos->Current->StaticEval + EvasionBonus;
   if (v0 >= bound) return ~Bitboard{0};
   *best = v0;
-  if (v0 >= bound - 200) return AllPieces<Them>(pos);
-  *best = v0 + 200;
+  if (v0 >= bound - EvasionCaptureGap) return AllPieces<Them>(pos);
+  *best = v0 + EvasionCaptureGap;
   const Bitboard targets = WithoutPawns<Them>(pos, AllPieces<Them>(pos));
-  return v0 + 200 < bound - 500 ? WithoutMinors<Them>(pos, targets) : targets;
+  return v0 + EvasionCaptureGap < bound - EvasionMinorGap ? WithoutMinors<Them>(pos, targets) : targets;
 }
 
 // Makes a move, evaluates it for a zero-window node and searches the matching child.
@@ -104,24 +122,24 @@ template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
   Move hashMove;
   if (ProbeQSearch(key, beta, &result, &hashMove)) return result;
 
-  const int standPat = ply->StaticEval + 5;
+  const int standPat = ply->StaticEval + StandPatBonus;
   int best = standPat;
   if (best >= beta) return best;
 
   // Far below beta only captures of bigger pieces can help; an attacked pawn is worth counting.
   Bitboard targets = AllPieces<Them>(pos);
-  if (standPat < beta - 160) {
+  if (standPat < beta - NoPawnCaptureGap) {
     targets = WithoutPawns<Them>(pos, targets);
-    if (Pieces<Them>(pos, Pawn) & Attacks<Us>(ply)) best += 160;
-    if (standPat < beta - 500) {
+    if (Pieces<Them>(pos, Pawn) & Attacks<Us>(ply)) best += PawnCredit;
+    if (standPat < beta - NoMinorCaptureGap) {
       targets = WithoutMinors<Them>(pos, targets);
-      if (standPat < beta - 800) targets = WithoutRooks<Them>(pos, targets);
+      if (standPat < beta - NoRookCaptureGap) targets = WithoutRooks<Them>(pos, targets);
     }
   }
 
   MoveListEntry list[MaxMoves];
   MoveListEntry* end = GenerateCaptures<Us>(pos, list, targets);
-  MarkHashMove(list, end, hashMove, 0xFFFF0000u);
+  MarkHashMove(list, end, hashMove, HashMoveMark);
   const Bitboard discoverers = XrayBlockers<Us>(ply);
   for (MoveListEntry* at = list; at < end; ++at) {
     const MoveListEntry entry = SelectBest(at);
@@ -134,7 +152,7 @@ template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
   }
 
   // Quiet checks on the first plies, while the evaluation is not too far below beta.
-  if (qdepth >= -1 && ply->StaticEval >= beta - (12 << (qdepth + 4)) - 100) {
+  if (qdepth >= LastCheckQdepth && ply->StaticEval >= beta - (CheckMarginUnit << (qdepth + 4)) - CheckMarginBase) {
     end = GenerateChecks<Us>(pos, list, targets);
     for (MoveListEntry* at = list; at < end; ++at) {
       const Move move = MoveOf(*at);
@@ -159,7 +177,7 @@ template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth) {
 
   MoveListEntry list[MaxMoves];
   MoveListEntry* end = GenerateEvasions<Us>(pos, list, targets);
-  MarkHashMove(list, end, hashMove, 0xFFF00000u);
+  MarkHashMove(list, end, hashMove, HashEvasionMark);
   // A forced reply costs no quiescence depth.
   const int childQdepth = end - list >= 2 ? qdepth - 1 : qdepth;
   const bool hasPieces = HasPieces<Us>(ply);
@@ -177,7 +195,7 @@ template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth) {
       }
       // A quiet evasion that cannot bring the evaluation up to beta.
       if (pos->Board[to] == Empty && !(move & SpecialKindBits) && hasPieces &&
-          gain[pos->Board[from]][from][to] + ply->StaticEval < beta + 25) {
+          gain[pos->Board[from]][from][to] + ply->StaticEval < beta + QuietEvasionMargin) {
         pruned = true;
         continue;
       }
@@ -209,18 +227,18 @@ template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth)
   Move hashMove;
   if (ProbePvQSearch(key, alpha, beta, &result, &hashMove)) return result;
 
-  int best = ply->StaticEval + 5;
+  int best = ply->StaticEval + StandPatBonus;
   if (best >= beta) return best;
   Bitboard targets = AllPieces<Them>(pos);
   if (best > alpha) {
     alpha = best;
-  } else if (best < alpha - 160) {
+  } else if (best < alpha - NoPawnCaptureGap) {
     targets = WithoutPawns<Them>(pos, targets);
-    if (best < alpha - 500) {
+    if (best < alpha - NoMinorCaptureGap) {
       targets = WithoutMinors<Them>(pos, targets);
-      if (best < alpha - 800) targets = WithoutRooks<Them>(pos, targets);
+      if (best < alpha - NoRookCaptureGap) targets = WithoutRooks<Them>(pos, targets);
     }
-    best += 160;
+    best += PawnCredit;
   }
 
   Move bestMove = 0;
@@ -243,7 +261,7 @@ template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth)
 
   MoveListEntry list[MaxMoves];
   MoveListEntry* end = GenerateCaptures<Us>(pos, list, targets);
-  MarkHashMove(list, end, hashMove, 0xFFFF0000u);
+  MarkHashMove(list, end, hashMove, HashMoveMark);
   // Captures that fail the exchange test wait at the front of the list, in the slots that
   // selection has already consumed.
   int deferred = 0;
@@ -270,7 +288,7 @@ template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth)
     }
   }
 
-  if (qdepth >= -2 && ply->StaticEval >= alpha - (12 << (qdepth + 5)) - 100) {
+  if (qdepth >= PvLastCheckQdepth && ply->StaticEval >= alpha - (CheckMarginUnit << (qdepth + 5)) - CheckMarginBase) {
     end = GenerateChecks<Us>(pos, list, targets);
     for (MoveListEntry* at = list; at < end; ++at) {
       const Move move = MoveOf(*at);
@@ -282,7 +300,7 @@ template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth)
   }
 
   // Quiet moves whose recorded gain could lift the evaluation above alpha.
-  if (qdepth >= 0 && alpha <= ply->StaticEval + 150) {
+  if (qdepth >= 0 && alpha <= ply->StaticEval + GainMoveWindow) {
     end = GenerateGainMoves<Us>(pos, list, alpha - ply->StaticEval);
     for (MoveListEntry* at = list; at < end; ++at) {
       const Move move = MoveOf(*at);
@@ -326,7 +344,7 @@ template <Side Us> int PvQSearchCheck(Position* pos, int alpha, int beta, int qd
 
   MoveListEntry list[MaxMoves];
   MoveListEntry* end = GenerateEvasions<Us>(pos, list, targets);
-  MarkHashMove(list, end, hashMove, 0xFFF00000u);
+  MarkHashMove(list, end, hashMove, HashEvasionMark);
   const int childQdepth = end - list >= 2 ? qdepth - 1 : qdepth;
   Move bestMove = 0;
   for (MoveListEntry* at = list; at < end; ++at) {

@@ -15,14 +15,38 @@ MoveListEntry RootMoveList[FullMoveListSize];
 Move RootBestMove = 0;
 int RootBestScore = 0;
 int RootBestDepth = 0;
-int PreviousDepth = 1000;
-int PreviousScore = -30000;
+int PreviousDepth = NoPreviousDepth;
+int PreviousScore = -MateScore;
 bool InstantMoveAllowed = false;
 bool ScoreDropped = false;
 bool RootChanged = false;
 bool EasyMove = false;
 
 namespace {
+
+// Root sort keys (the upper 16 bits of a root entry): the hash move first, then captures by
+// victim and mover, then the rest; after an iteration each move's score, biased to 16 bits.
+constexpr uint32_t RootHashKey = 0xFFFF;
+constexpr uint32_t RootCaptureBase = 0xFF00;
+constexpr int ScoreKeyBias = 0x8000;
+// After the first iteration a move this far ahead of the second (in centipawns) is an easy move.
+constexpr int EasyMoveGap = 200;
+// A best score this far below the previous iteration's counts as a drop (more time is taken).
+constexpr int ScoreDropMargin = 25;
+// Aspiration windows from this depth (half plies) on, starting this wide each side and widened
+// by half again after each failure.
+constexpr int AspirationMinDepth = 14, AspirationWindow = 8;
+// The previous search's move is replayed at once when its exact entry is at most three plies
+// short of that search's depth (itself at least nine plies) and no other move comes within 50.
+constexpr int InstantMoveMinDepth = 18, InstantMoveDepthSlack = 6, InstantMoveMargin = 50;
+// In analysis, from depth 16 on a later root move is first probed by PV searches at depth - 12,
+// - 8, - 4 and the full depth; from depth 24 the move being searched is reported.
+constexpr int AnalysisProbeMinDepth = 16, AnalysisProbeStart = 12, AnalysisProbeStep = 4;
+constexpr int CurrentMoveMinDepth = 24;
+
+inline MoveListEntry ScoredRootEntry(int score, Move move) {
+  return (uint32_t(score + ScoreKeyBias) & 0xffff) << 16 | move;
+}
 
 int64_t Elapsed() { return TickMicroseconds() - SearchStartTime; }
 
@@ -64,7 +88,7 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
     Evaluate(pos, -WidestWindow, WidestWindow, 0);
     const bool childInCheck = InCheck<Them>(pos);
     const int d = depth - 2 + (RootExtension<Us>(pos, move) ? 1 : 0);
-    if (NoClockMode && depth >= 24) ReportCurrentMove(move, i + 1);
+    if (NoClockMode && depth >= CurrentMoveMinDepth) ReportCurrentMove(move, i + 1);
 
     int v;
     if (best == NoScore || depth <= 2) {
@@ -73,9 +97,9 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
       // In analysis, deep enough: PV probes at rising depths first. If all of them beat alpha,
       // the move goes straight to the open window.
       bool refuted = true;
-      if (NoClockMode && d >= 16) {
+      if (NoClockMode && d >= AnalysisProbeMinDepth) {
         refuted = false;
-        for (int probe = d - 12; probe <= d; probe += 4) {
+        for (int probe = d - AnalysisProbeStart; probe <= d; probe += AnalysisProbeStep) {
           if (-PvNode<Them>(pos, -alpha - 1, -alpha, probe, childInCheck) <= alpha) {
             refuted = true;
             break;
@@ -96,7 +120,7 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
     UndoMove<Us>(pos, move);
     if (pos->StopFlag.load(std::memory_order_relaxed)) return 0;
 
-    RootMoveList[i] = (uint32_t((v > alpha ? v : alpha0) + 0x8000) & 0xffff) << 16 | move;
+    RootMoveList[i] = ScoredRootEntry(v > alpha ? v : alpha0, move);
     if (v > best) {
       best = v;
       if (v > alpha) {
@@ -104,7 +128,7 @@ template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth) 
         RootBestScore = v;
         RootBestDepth = depth;
         if (v < beta) ReportPv(pos, Elapsed(), alpha0, v, beta);
-        if (v < PreviousScore - 25) {
+        if (v < PreviousScore - ScoreDropMargin) {
           ScoreDropped = true;
           EasyMove = false;
         } else {
@@ -147,16 +171,17 @@ template <Side Us> void RootSearch(Position* pos) {
   // other move comes close to it.
   const Move stored = probe.ExactMove;
   const int storedValue = probe.ExactValue;
-  if (probe.ExactFound && probe.ExactDepth >= PreviousDepth - 6 && stored == hashMove && stored != 0 &&
-      InstantMoveAllowed && PreviousDepth >= 18 && MoveIsPlausible<Us>(pos, stored) &&
+  if (probe.ExactFound && probe.ExactDepth >= PreviousDepth - InstantMoveDepthSlack && stored == hashMove &&
+      stored != 0 && InstantMoveAllowed && PreviousDepth >= InstantMoveMinDepth && MoveIsPlausible<Us>(pos, stored) &&
       storedValue >= -MateBound + 1 && storedValue <= MateBound - 1 && !NoClockMode) {
     RootBestScore = storedValue;
     RootBestMove = stored;
     RootBestDepth = probe.ExactDepth;
     InstantMoveAllowed = false;
-    const int bound = storedValue - 50;
-    const int v = inCheck ? ExclusionSearchCheck<Us>(pos, bound, PreviousDepth - 6, stored)
-                          : ExclusionSearch<Us>(pos, bound, PreviousDepth - 6, stored);
+    const int bound = storedValue - InstantMoveMargin;
+    const int reduced = PreviousDepth - InstantMoveDepthSlack;
+    const int v = inCheck ? ExclusionSearchCheck<Us>(pos, bound, reduced, stored)
+                          : ExclusionSearch<Us>(pos, bound, reduced, stored);
     if (v < bound) return;
   }
   InstantMoveAllowed = true;
@@ -173,8 +198,8 @@ template <Side Us> void RootSearch(Position* pos) {
     UndoMove<Us>(pos, move);
     if (!legal) continue;
     uint32_t key = 0;
-    if (move == hashMove) key = 0xFFFF;
-    else if (victim != 0) key = uint32_t(16 * MvvLvaValue[victim] - MvvLvaValue[mover] + 0xFF00);
+    if (move == hashMove) key = RootHashKey;
+    else if (victim != 0) key = uint32_t(16 * MvvLvaValue[victim] - MvvLvaValue[mover] + RootCaptureBase);
     *kept++ = key << 16 | move;
   }
   *kept = 0;
@@ -190,13 +215,13 @@ template <Side Us> void RootSearch(Position* pos) {
   for (int depth = 2; depth <= MaxRootDepth; depth += 2) {
     ScoreDropped = false;
     RootChanged = false;
-    if (depth < 14 || RootBestScore > MateBound || RootBestScore < -MateBound) {
+    if (depth < AspirationMinDepth || RootBestScore > MateBound || RootBestScore < -MateBound) {
       RootMoves<Us>(pos, -MateScore, MateScore, depth);
     } else {
-      int delta = 8;
-      int lo = RootBestScore - 8;
+      int delta = AspirationWindow;
+      int lo = RootBestScore - AspirationWindow;
       if (lo < -MateBound) lo = -MateScore;
-      int hi = RootBestScore + 8;
+      int hi = RootBestScore + AspirationWindow;
       if (hi > MateBound) hi = MateScore;
       for (;;) {
         const int v = RootMoves<Us>(pos, lo, hi, depth);
@@ -213,7 +238,7 @@ template <Side Us> void RootSearch(Position* pos) {
         }
       }
     }
-    if (depth == 2 && (RootMoveList[1] == 0 || RootMoveList[0] - RootMoveList[1] >= 0xC80000u)) EasyMove = true;
+    if (depth == 2 && (RootMoveList[1] == 0 || RootMoveList[0] - RootMoveList[1] >= uint32_t(EasyMoveGap) << 16)) EasyMove = true;
     PreviousScore = RootBestScore;
     TimeCheck(pos, depth / 2);
   }

@@ -12,7 +12,9 @@ extern MoveListEntry RootMoveList[FullMoveListSize];
 extern Move RootBestMove;     // 0 = none
 extern int RootBestScore;
 extern int RootBestDepth;     // half plies
-extern int PreviousDepth;     // RootBestDepth of the previous search; 1000 after a new game
+// RootBestDepth of the previous search; NoPreviousDepth after a new game, which no entry reaches.
+constexpr int NoPreviousDepth = 1000;
+extern int PreviousDepth;
 extern int PreviousScore;
 extern bool InstantMoveAllowed;
 extern bool ScoreDropped;

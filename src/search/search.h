@@ -2,10 +2,12 @@
 // small rules that every node search shares.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 
 #include "board/tables.h"
+#include "movegen/history.h"
 #include "search/nodes.h"
 #include "search/tt.h"
 
@@ -20,6 +22,38 @@ constexpr int MiddlePassedRank = 3;
 inline bool Stopped(const Position* pos) { return pos->StopFlag.load(std::memory_order_relaxed) != 0; }
 
 inline int FloorLog2(int x) { return int(std::bit_width(unsigned(x))) - 1; }
+
+// A quiet move refuted the node: history bonus and a new killer.
+inline void RewardQuietCutoff(Position* pos, Move move, int depth) {
+  HistoryRewardMove(pos, move, depth);
+  PlyState* ply = pos->Current;
+  if (ply->Killer1 != move) {
+    ply->Killer2 = ply->Killer1;
+    ply->Killer1 = move;
+  }
+}
+
+// A quiet move failed to reach the bound: its history is lowered, unless the node's static value
+// lies this far below the bound (there the node was lost whatever the move).
+constexpr int HistoryPenaltyMargin = 50;
+inline void PenaliseFailedQuiet(const Position* pos, Move move, bool quiet, int eval, int bound, int depth) {
+  if (quiet && eval > bound - HistoryPenaltyMargin) HistoryPenaltyMove(pos, move, depth);
+}
+
+// The singular test of a hash move, from this depth (half plies) on.
+constexpr int SingularMinDepth = 16;
+// Depth of the exclusion searches that test whether the hash move stands alone: half the depth
+// less, by at most six plies.
+inline int SingularTestDepth(int depth) { return depth - std::min(depth / 2, 12); }
+
+// Late-move reductions of quiet moves, serial and at split points: the n-th move searched (the
+// serial loops count from their own n, the split loops from the shared picker's list index) is
+// reduced by FloorLog2(n + offset), plus a fixed base in the cut nodes of both.
+constexpr int CutLmrOffset = 4, CutLmrBase = 6;        // serial cut node: depth - 6 - log
+constexpr int AllLmrOffset = 1;                        // serial all node: depth - 2 + e - log, from the third move
+constexpr int SplitCutLmrOffset = 5, SplitCutLmrBase = 4;  // split cut loop: depth - (log + 4), at least 8
+constexpr int SplitAllLmrOffset = 2, SplitAllLmrBase = 2;  // split all loop: depth - (log + 2), at least 8
+constexpr int SplitLmrFloor = 8;
 
 // The side has a knight, bishop, rook or queen.
 template <Side Us> inline bool HasPieces(const PlyState* ply) {

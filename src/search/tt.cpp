@@ -17,8 +17,6 @@
 namespace {
 
 constexpr uint64_t EntriesPerMb = 65536;
-constexpr int64_t MinHashMb = 4;
-constexpr int64_t MaxHashMb = 16384;
 constexpr uint64_t MinEntries = MinHashMb * EntriesPerMb;
 constexpr int BucketSlots = 4;
 constexpr size_t BucketBytes = 64;

@@ -44,6 +44,11 @@ extern PvEntry* PvTable;               // PvTableSize entries, 64-byte aligned
 extern uint64_t HashMask;              // entry count - 4
 extern int SearchAge;                  // 0..255
 
+// The Hash option: table size in MB (rounded down to a power of two).
+constexpr int64_t MinHashMb = 4;
+constexpr int64_t MaxHashMb = 16384;
+constexpr int64_t DefaultHashMb = 128;
+
 // Entry count for a Hash size in MB: the largest power of two <= megabytes (taken within
 // 4..16384), times 65536.
 uint64_t HashEntryCount(int64_t megabytes);

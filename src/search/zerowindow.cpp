@@ -5,6 +5,29 @@ using namespace nodes;
 
 namespace {
 
+// Null move: reduced by four plies, and by up to three more plies the further the static value
+// stands above beta (a half ply for every 32).
+constexpr int NullReduction = 8, NullExcessCap = 96, NullExcessPerHalfPly = 32;
+// Far below beta near the horizon only captures and checks can help: below by 48 a half ply
+// less 240 (cut) or 192 (all); 96 less and even pawn captures cannot.
+constexpr int CapturesOnlyPerDepth = 48, CutCapturesOnlyBase = 240, AllCapturesOnlyBase = 192;
+constexpr int NoPawnCaptureBase = 96;
+// Move-count futility of late quiet moves: the recorded gain, a depth allowance of factor << (depth
+// - 6) and the static value must reach beta plus the margin (plus 2 for each move so far).
+constexpr int CutGainFactor = 1, AllGainFactor = 5, ExclusionGainFactor = 6;
+constexpr int GainFutilityMargin = 35, ExclusionGainFutilityMargin = 30, GainFutilityPerMove = 2;
+// All and exclusion nodes prune a quiet move that loses its piece unless the static value with
+// a depth allowance of 1 << (depth - 5) comes within 125 of beta.
+constexpr int LosingQuietMargin = 125;
+// Children are evaluated within this window around the bound.
+constexpr int ChildEvalWindow = 300;
+// A late quiet child whose own static value, less a depth allowance of 1 << (depth - 5), stays
+// 15 (less one for each move so far) above the bound is not searched.
+constexpr int ChildFutilityMargin = 15;
+// Depths (half plies) from which the rules apply.
+constexpr int FutilityMaxDepth = 20;    // the futility and captures-only rules below it
+constexpr int CutSplitMinDepth = 16, AllSplitMinDepth = 14;
+
 // A cut node expects to fail high, an all node to fail low; the exclusion search is an all-node
 // search with one move left out.
 enum NodeKind { KindCut, KindAll, KindExclusion };
@@ -40,7 +63,7 @@ template <NodeKind K> inline void StoreFailLow(Position* pos, HashKey key, int d
 // Singular extension of the hash move of a cut node: how far the hash move stands above every
 // other move, in half plies (0 to 4); -1 when the search was stopped meanwhile.
 template <Side Us, bool InCheck> int SingularExtension(Position* pos, int beta, int depth, Move hashMove) {
-  const int reduced = depth - std::min(depth / 2, 12);
+  const int reduced = SingularTestDepth(depth);
   auto exclude = [&](int bound) {
     return InCheck ? ExclusionSearchCheck<Us>(pos, bound, reduced, hashMove)
                    : ExclusionSearch<Us>(pos, bound, reduced, hashMove);
@@ -64,13 +87,13 @@ template <Side Us, bool InCheck> int SingularExtension(Position* pos, int beta, 
 // one of them ends the node; *key is the key the node probes and stores under.
 template <Side Us, NodeKind K>
 inline bool EntryEndsNode(Position* pos, int beta, Move excluded, HashKey* key, int* value) {
-  if (beta < -29999) return *value = -29999, true;
-  if (beta > 29999) return *value = 29999, true;
+  if (beta < -ZeroWindowLimit) return *value = -ZeroWindowLimit, true;
+  if (beta > ZeroWindowLimit) return *value = ZeroWindowLimit, true;
   const PlyState* ply = pos->Current;
   *key = K == KindExclusion ? ExclusionKey<Us>(pos, excluded) : ply->Key;
   ResultMove(pos) = 0;
   if (pos->Height >= MaxSearchHeight) return *value = ply->StaticEval, true;
-  if (Stopped(pos) || ply->Rule50 >= 100 || IsRepetition(pos)) return *value = 0, true;
+  if (Stopped(pos) || IsDrawnByRule(pos)) return *value = 0, true;
   return false;
 }
 
@@ -98,7 +121,7 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
   // Null move: passing still reaching beta means the position is good enough.
   if (eval >= beta && hasPieces) {
     MakeNullMove(pos);
-    const int r = depth - 8 - std::min(eval - beta, 96) / 32;
+    const int r = depth - NullReduction - std::min(eval - beta, NullExcessCap) / NullExcessPerHalfPly;
     const int v = -SearchChild<Them, Child>(pos, 1 - beta, r, false);
     UndoNullMove(pos);
     if (Stopped(pos)) return 0;
@@ -120,7 +143,7 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
 
   int ext = 0;
   if constexpr (Cut) {
-    if (depth >= 16 && hashMove && MoveIsPlausible<Us>(pos, hashMove)) {
+    if (depth >= SingularMinDepth && hashMove && MoveIsPlausible<Us>(pos, hashMove)) {
       ext = SingularExtension<Us, false>(pos, beta, depth, hashMove);
       if (ext < 0) return 0;
     }
@@ -128,17 +151,13 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
 
   // Far below beta near the horizon: only captures and checks can help.
   MovePicker picker;
-  picker.PickerStage = PickerFull;
-  picker.GainThreshold = 0;
-  picker.BadCount = 0;
-  picker.HashMove = hashMove;
-  picker.ListIndex = 0;
-  picker.TargetMask = AllPieces<Them>(pos);
+  StartPicker(&picker, PickerFull, hashMove, AllPieces<Them>(pos));
   int n = 0;
-  if (depth < 20 && beta - eval >= 48 * depth - (Cut ? 240 : 192)) {
+  if (depth < FutilityMaxDepth &&
+      beta - eval >= CapturesOnlyPerDepth * depth - (Cut ? CutCapturesOnlyBase : AllCapturesOnlyBase)) {
     picker.PickerStage = PickerCapturesChecks;
     n = 1;
-    if (beta - eval >= 48 * depth - 96) picker.TargetMask &= ~Pieces<Them>(pos, Pawn);
+    if (beta - eval >= CapturesOnlyPerDepth * depth - NoPawnCaptureBase) picker.TargetMask &= ~Pieces<Them>(pos, Pawn);
   }
   const int startStage = picker.PickerStage;
 
@@ -146,15 +165,16 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
   const bool reversals = beta > 0 && ply->Rule50 >= 2 && previous != 0;
   const Bitboard xray = XrayBlockers<Us>(ply);
   const int16_t(*gain)[64][64] = PositionalGain[pos->ThreadIndex];
-  constexpr int FutilityFactor = Cut ? 1 : K == KindAll ? 5 : 6;
-  const int marginBase = beta + (Exclusion ? 30 : 35);
-  constexpr int LmrOffset = Cut ? 4 : 1;
+  constexpr int FutilityFactor = Cut ? CutGainFactor : K == KindAll ? AllGainFactor : ExclusionGainFactor;
+  const int marginBase = beta + (Exclusion ? ExclusionGainFutilityMargin : GainFutilityMargin);
+  constexpr int LmrOffset = Cut ? CutLmrOffset : AllLmrOffset;
   bool offered = false;
 
   for (;;) {
     if constexpr (!Exclusion) {
-      if (!offered && n >= 1 && depth >= (Cut ? 16 : 14) && picker.PickerStage >= 1 &&
-          picker.PickerStage <= 5 && SplitPossible()) {
+      if (!offered && n >= 1 && depth >= (Cut ? CutSplitMinDepth : AllSplitMinDepth) &&
+          InFullModeMainStages(picker.PickerStage) &&
+          SplitPossible()) {
         offered = true;
         // Whatever the last own move was, it did not refute the node.
         ResultMove(pos) = 0;
@@ -179,13 +199,14 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
     }
 
     const bool quietStage = picker.PickerStage == StageQuiet;
-    if (n > 5 && quietStage && (entry & 0xE000) == 0 && !(xray & Bit(from)) && depth < 20 &&
-        gain[pos->Board[from]][from][to] + (FutilityFactor << (depth - 6)) + eval < marginBase + 2 * n) {
+    if (n > 5 && quietStage && (entry & CheckOrSpecialBits) == 0 && !(xray & Bit(from)) &&
+        depth < FutilityMaxDepth &&
+        gain[pos->Board[from]][from][to] + (FutilityFactor << (depth - 6)) + eval < marginBase + GainFutilityPerMove * n) {
       n += 1;
       continue;
     }
     if constexpr (!Cut) {
-      if (depth < 20 && (1 << (depth - 5)) + eval < beta + 125 && quietStage &&
+      if (depth < FutilityMaxDepth && (1 << (depth - 5)) + eval < beta + LosingQuietMargin && quietStage &&
           pos->Board[from] != PieceOf(Us, King) && !(xray & Bit(from)) && !(entry & CheckFlag) &&
           !ExchangeIsSafe<Us>(pos, m)) {
         n += 1;
@@ -193,7 +214,7 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
       }
     }
 
-    if (!MakeAndEvaluate<Us>(pos, m, beta - 300, beta + 300)) continue;
+    if (!MakeAndEvaluate<Us>(pos, m, beta - ChildEvalWindow, beta + ChildEvalWindow)) continue;
     PlyState* child = pos->Current;
     const bool captured = child->Captured != 0;
     const bool isHash = m == hashMove;
@@ -214,8 +235,8 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
       const int d = Cut ? depth - 2 + std::max(e, 1) : depth - 1;
       v = -SearchChild<Them, Child>(pos, 1 - beta, d, true);
     } else {
-      if (n > (Cut ? 2 : 5) && depth < 20 && !captured &&
-          (1 << (depth - 5)) - child->StaticEval < beta + n - 15) {
+      if (n > (Cut ? 2 : 5) && depth < FutilityMaxDepth && !captured &&
+          (1 << (depth - 5)) - child->StaticEval < beta + n - ChildFutilityMargin) {
         UndoMove<Us>(pos, m);
         n += 1;
         continue;
@@ -223,7 +244,7 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
       bool full = true;
       if (quietStage && (Cut ? e == 0 : n >= 3)) {
         const int log = FloorLog2(n + LmrOffset);
-        const int reduced = Cut ? depth - 6 - log : depth - 2 + e - log;
+        const int reduced = Cut ? depth - CutLmrBase - log : depth - 2 + e - log;
         v = -SearchChild<Them, Child>(pos, 1 - beta, reduced, false);
         full = v >= beta && !Stopped(pos);
       }
@@ -239,7 +260,7 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
       StoreFailHigh<K>(pos, key, m, depth, v);
       return v;
     }
-    if (quiet && eval > beta - 50) HistoryPenaltyMove(pos, m, depth);
+    PenaliseFailedQuiet(pos, m, quiet, eval, beta, depth);
   }
 
   if constexpr (!Exclusion) {
@@ -272,7 +293,7 @@ template <Side Us, NodeKind K> int ZeroWindowCheck(Position* pos, int beta, int 
   int best = pos->Height - MateScore;
   int ext = 0;
   if constexpr (Cut) {
-    if (depth >= 16 && hashMove) {
+    if (depth >= SingularMinDepth && hashMove) {
       ext = SingularExtension<Us, true>(pos, beta, depth, hashMove);
       if (ext < 0) return 0;
     }
@@ -306,9 +327,9 @@ template <Side Us, NodeKind K> int ZeroWindowCheck(Position* pos, int beta, int 
       best = std::max(best, 0);
       continue;
     }
-    if (!MakeAndEvaluate<Us>(pos, m, beta - 300, beta + 300)) continue;
+    if (!MakeAndEvaluate<Us>(pos, m, beta - ChildEvalWindow, beta + ChildEvalWindow)) continue;
     PlyState* child = pos->Current;
-    const int phase = PhaseOf(child->MaterialCode) >= 18 ? 1 : 0;
+    const int phase = PlentyOfMaterial(child) ? 1 : 0;
     const int moveExt = Cut && m == hashMove ? ext : 0;
 
     int v;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstdint>
+#include <type_traits>
 
 #include "board/position.h"
 #include "movegen/picker.h"
@@ -14,7 +15,6 @@
 constexpr int MaxThreads = MaxSearchThreads;  // the main thread and up to three workers
 constexpr int PoolSize = 8;          // pool Positions per thread
 constexpr int SplitPointCount = 16;
-constexpr int PickerExhausted = 17;  // a picker stage that hands out nothing more
 
 struct SplitPoint {
   std::atomic<int32_t> Alpha;  // read outside the lock: a stale value only widens a window
@@ -33,6 +33,9 @@ struct SplitPoint {
   // point, even when the master's frame is abandoned by the abort jump.
   MovePicker SharedPicker;
 };
+
+// A split point outlives the frames of its master, which the stop jump abandons.
+static_assert(std::is_trivially_destructible_v<SplitPoint>);
 
 // Every global below is guarded by SmpLock unless it is atomic and read only as a hint.
 extern SpinLock SmpLock;

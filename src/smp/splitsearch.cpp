@@ -33,8 +33,8 @@ template <Side Us> inline MoveListEntry NextShared(Position* p, MovePicker* pick
 template <Side Us, int Kind> void SplitSearchZeroWindow(Position* p) {
   constexpr Side Them = Opponent(Us);
   constexpr bool Cut = Kind == SplitCut;
-  constexpr int LmrOffset = Cut ? 5 : 2;
-  constexpr int LmrBase = Cut ? 4 : 2;
+  constexpr int LmrOffset = Cut ? SplitCutLmrOffset : SplitAllLmrOffset;
+  constexpr int LmrBase = Cut ? SplitCutLmrBase : SplitAllLmrBase;
   SplitPoint* sp = p->ActiveSplitPoint;
   MovePicker* picker = sp->Picker;
   const int beta = sp->Beta;
@@ -64,7 +64,7 @@ template <Side Us, int Kind> void SplitSearchZeroWindow(Position* p) {
         bool full = true;
         if (stage == StageQuiet && e == 0) {
           const int r = FloorLog2(handedOut + LmrOffset) + LmrBase;
-          v = child(1 - beta, std::max(depth - r, 8), false);
+          v = child(1 - beta, std::max(depth - r, SplitLmrFloor), false);
           full = v >= beta && !Stopped(p);
         }
         if (full) v = child(1 - beta, depth + e - 2, false);
@@ -75,8 +75,7 @@ template <Side Us, int Kind> void SplitSearchZeroWindow(Position* p) {
         SplitCutoff(sp, p, m);
         return;
       }
-      if (quiet && p->Current->StaticEval > sp->Alpha.load(std::memory_order_relaxed) - 50)
-        HistoryPenaltyMove(p, m, depth);
+      PenaliseFailedQuiet(p, m, quiet, p->Current->StaticEval, sp->Alpha.load(std::memory_order_relaxed), depth);
     }
     if (!LockUnlessCutoff(sp)) return;
   }
@@ -113,8 +112,8 @@ template <Side Us> void SplitSearchPv(Position* p) {
       if (v <= alpha) {
         UndoMove<Us>(p, m);
         if (Stopped(p)) return;
-        if (IsQuietMove(captured, m) && p->Current->StaticEval > sp->Alpha.load(std::memory_order_relaxed) - 50)
-          HistoryPenaltyMove(p, m, depth);
+        PenaliseFailedQuiet(p, m, IsQuietMove(captured, m), p->Current->StaticEval,
+                            sp->Alpha.load(std::memory_order_relaxed), depth);
       } else {
         if (!sp->Cutoff.load(std::memory_order_relaxed) && !Stopped(p)) {
           v = -PvNode<Them>(p, -beta, -alpha, d, givesCheck);
