@@ -11,7 +11,7 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 
-int16_t PositionalGain[4][16][64][64];
+int16_t PositionalGain[MaxSearchThreads][16][64][64];
 alignas(64) EvalCacheSlot EvalCache[MaxSearchThreads][EvalCacheSlots];
 
 void InitEvalTables() { InitKpkTables(); }
