@@ -134,9 +134,6 @@ template <Side S> constexpr Bitboard AllPieces(const Position* pos) {
 template <Side S> constexpr Bitboard Bishops(const Position* pos) {
   return pos->PieceBoards[PieceOf(S, LightBishop)] | pos->PieceBoards[PieceOf(S, DarkBishop)];
 }
-template <Side S> constexpr bool IsSideToMove(const Position* pos) {
-  return (pos->WhiteToMove != 0) == (S == White);
-}
 // True when side S's king is attacked in the current ply (after the evaluation filled the attack sets).
 template <Side S> inline bool KingAttacked(Position* pos) {
   return (Attacks<Opponent(S)>(pos->Current) >> KingSquare<S>(pos)) & 1;

@@ -7,11 +7,12 @@
 
 #include "board/setup.h"
 #include "board/tables.h"
+#include "eval/evalterms.h"
 #include "eval/kpk.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 
-int16_t PositionalGain[4][16][64][64];
+int16_t PositionalGain[MaxSearchThreads][16][64][64];
 alignas(64) EvalCacheSlot EvalCache[MaxSearchThreads][EvalCacheSlots];
 
 void InitEvalTables() { InitKpkTables(); }
@@ -228,7 +229,7 @@ template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move mov
     const int32_t delta = PieceSquare[piece][to] - PieceSquare[piece][from] - PieceSquare[ply->Captured][to];
     const int positional = parent->PositionalEval + Blend(delta, phase);
     const int64_t estimate = int64_t(positional) + material;
-    const int64_t margin = 16 * int64_t(parent->LazyCount);
+    const int64_t margin = evalterms::LazyMargin * int64_t(parent->LazyCount);
     bool exit;
     if constexpr (Us == Black) exit = estimate < alpha - margin || estimate > beta + margin;
     else exit = estimate < -int64_t(beta) - margin || estimate > margin - alpha;
@@ -253,8 +254,8 @@ template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move mov
   int v = (Blend(score, phase) + material) * multiplier / 128;
 
   // Damping: an advantage held on few pawn files shrinks.
-  if (v > 0) v -= pawns.WhiteDamping * std::min(v, 100) / 64;
-  else v += pawns.BlackDamping * std::min(-v, 100) / 64;
+  if (v > 0) v -= pawns.WhiteDamping * std::min(v, evalterms::DampedAdvantage) / 64;
+  else v += pawns.BlackDamping * std::min(-v, evalterms::DampedAdvantage) / 64;
 
   // King, bishop and knight against king: drive the king to a corner of the bishop's colour.
   if (flags & BishopKnightMate) {
@@ -264,7 +265,7 @@ template <Side Us> void EvaluateFor(Position* pos, int alpha, int beta, Move mov
                             : std::min(Distance(king, A8), Distance(king, H1));
     const int file = FileOf(king), rank = RankOf(king);
     const int edge = std::min(std::min(file, 7 - file), std::min(rank, 7 - rank));
-    const int drive = 10 * (2 * corner + edge);
+    const int drive = evalterms::MateDrive * (2 * corner + edge);
     v = v > 0 ? v - drive : v + drive;
   }
 

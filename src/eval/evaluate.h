@@ -28,7 +28,7 @@ inline bool MaterialOutsideTable(const Position* pos, uint32_t code) {
 void InitEvalTables();
 
 // [thread][piece][from][to]: positional gain of quiet moves, maintained by the evaluation.
-extern int16_t PositionalGain[4][16][64][64];
+extern int16_t PositionalGain[MaxSearchThreads][16][64][64];
 void ClearPositionalGain();
 
 // Evaluation cache, one per search thread (a shared one has its lines bounce between the cores

@@ -15,14 +15,14 @@ template <Side Us, bool Trace> int32_t KingTerms(Position* pos, EvalWork* work) 
   int32_t score = 0;
 
   if (Pieces<Them>(pos, Pawn) & KingAttacks[king] & ~Attacks<Them>(ply))
-    AddTerm<Us, Trace>(&score, work, TermPawnContact, ForSide<Us>(Pack(0, 5)));
+    AddTerm<Us, Trace>(&score, work, TermPawnContact, ForSide<Us>(KingPawnContact));
 
-  // A rook behind its own king loses ten a rank for every rank its pawn has not yet advanced.
+  // A rook behind its own king pays for every rank its pawn has still to advance.
   if (const Bitboard rooks = Pieces<Us>(pos, Rook) & Masks.RookTrap[Us][king]) {
     const Square rook = Rearmost<Us>(rooks);
     if (const Bitboard pawns = Pieces<Us>(pos, Pawn) & Masks.FrontFile[Us][rook]) {
       const int r = RankFrom<Us>(Rearmost<Us>(pawns));
-      AddTerm<Us, Trace>(&score, work, TermRookShutIn, ForSide<Us>(Pack((r - 6) * 10, 0)));
+      AddTerm<Us, Trace>(&score, work, TermRookShutIn, ForSide<Us>(Pack((r - 6) * KingRookShutIn, 0)));
     }
   }
 
@@ -46,7 +46,7 @@ template <Side Us, bool Trace> int32_t EdgeFile(Position* pos, EvalWork* work) {
   if (!((Pieces<Them>(pos, Queen) | Pieces<Them>(pos, Rook)) & beside)) return 0;
   const bool open = !((pos->PieceBoards[WhitePawn] | pos->PieceBoards[BlackPawn]) & beside);
   int32_t score = 0;
-  AddTerm<Us, Trace>(&score, work, TermEdgeFile, ForSide<Us>(open ? Pack(-5, -20) : Pack(0, -5)));
+  AddTerm<Us, Trace>(&score, work, TermEdgeFile, ForSide<Us>(open ? KingEdgeFileOpen : KingEdgeFile));
   return score;
 }
 
@@ -65,8 +65,8 @@ template <bool Trace> int32_t EvaluateKingSafety(Position* pos, EvalWork* work) 
   int32_t score = KingTerms<White, Trace>(pos, work);
   score += KingTerms<Black, Trace>(pos, work);
 
-  if (work->ThreatCount[White] >= 2) AddTerm<White, Trace>(&score, work, TermThreatBonus, Pack(15, 25));
-  if (work->ThreatCount[Black] >= 2) AddTerm<Black, Trace>(&score, work, TermThreatBonus, -Pack(15, 25));
+  if (work->ThreatCount[White] >= 2) AddTerm<White, Trace>(&score, work, TermThreatBonus, ThreatBonus);
+  if (work->ThreatCount[Black] >= 2) AddTerm<Black, Trace>(&score, work, TermThreatBonus, -ThreatBonus);
 
   score += EdgeFile<Black, Trace>(pos, work);
   score += EdgeFile<White, Trace>(pos, work);

@@ -26,13 +26,11 @@ template <Side Us, bool Trace> int32_t EvaluatePassedPawns(Position* pos, EvalWo
 
     if (ending == 2) {
       // A rook in front of its own passer, or a king hiding there with the enemy rook cutting it off.
-      if (front & Pieces<Us>(pos, Rook)) {
-        if (r == 6) AddTerm<Us, Trace>(&score, work, TermPassedRookEnding, ForSide<Us>(Pack(-100, -100)));
-        else if (r == 5) AddTerm<Us, Trace>(&score, work, TermPassedRookEnding, ForSide<Us>(Pack(-25, -25)));
-      }
+      if (front & Pieces<Us>(pos, Rook))
+        AddTerm<Us, Trace>(&score, work, TermPassedRookEnding, ForSide<Us>(PassedRookInFront[r]));
       if ((front & Bit(KingSquare<Us>(pos))) && (file == 0 || file == 7) &&
           (Pieces<Them>(pos, Rook) & FileBits(file == 0 ? 1 : 6)))
-        AddTerm<Us, Trace>(&score, work, TermPassedRookEnding, ForSide<Us>(-(1 << (r - 1))));
+        AddTerm<Us, Trace>(&score, work, TermPassedRookEnding, ForSide<Us>(PassedKingCutOff[r]));
     }
     if (!(PushForward<Us>(Bit(s)) & pos->Occupied))
       AddTerm<Us, Trace>(&score, work, TermPassedFreeSquare, ForSide<Us>(PassedFreeSquare[r]));
@@ -43,8 +41,8 @@ template <Side Us, bool Trace> int32_t EvaluatePassedPawns(Position* pos, EvalWo
     if (!(front & unsafe))
       AddTerm<Us, Trace>(&score, work, TermPassedSafePath, ForSide<Us>(PassedSafePath[r]));
     if (ending == 1) {
-      if (r == 6 && (front & Pieces<Us>(pos, Queen)))
-        AddTerm<Us, Trace>(&score, work, TermPassedQueenEnding, ForSide<Us>(Pack(-10, -10)));
+      if (front & Pieces<Us>(pos, Queen))
+        AddTerm<Us, Trace>(&score, work, TermPassedQueenEnding, ForSide<Us>(PassedQueenInFront[r]));
       AddTerm<Us, Trace>(&score, work, TermPassedQueenEnding, ForSide<Us>(PassedQueenEnding[r]));
     }
   }
@@ -103,7 +101,7 @@ template <Side P, Side ToMove> int AdvantageRules(const Position* pos, int v, in
   const Square pawn = LowestSquare(pawns) ^ Turn;
   const uint8_t* table = ToMove == P ? KpkPawnToMove : KpkDefenderToMove;
   if (!KpkWin(table, KingSquare<P>(pos) ^ Turn, defender ^ Turn, pawn)) return 0;
-  return Endgame(pos->Current->PstScore) + ForSide<P>(75 * RankOf(pawn) + 250);
+  return Endgame(pos->Current->PstScore) + ForSide<P>(KpkWinPerRank * RankOf(pawn) + KpkWinBase);
 }
 
 }  // namespace
@@ -123,9 +121,10 @@ void EvaluatePawnEnding(Position* pos, int material, int multiplier, PawnEntry* 
 
   // A runner that queens first and cannot be answered by an enemy pawn as far advanced. The side
   // not to move needs a clear rank more.
-  if (own > their && !(Pieces<Them>(pos, Pawn) & Masks.RanksFrom[Them][own])) v += ForSide<Us>(50 * own + 150);
+  if (own > their && !(Pieces<Them>(pos, Pawn) & Masks.RanksFrom[Them][own]))
+    v += ForSide<Us>(UnstoppablePerRank * own + UnstoppableBase);
   if (their > own + 1 && !(Pieces<Us>(pos, Pawn) & Masks.RanksFrom[Us][their - 1]))
-    v -= ForSide<Us>(50 * their + 150);
+    v -= ForSide<Us>(UnstoppablePerRank * their + UnstoppableBase);
 
   // Only kings and pawns: their attacks are the whole record.
   const Bitboard whitePawns = pos->PieceBoards[WhitePawn], blackPawns = pos->PieceBoards[BlackPawn];

@@ -78,6 +78,22 @@ constexpr uint8_t ColourWeight[64] = {
     0, 0, 0, 0, 0, 0, 0, 0,
 };
 
+// Structure terms of a pawn, by whether it is open (no pawn in front of it on its file).
+constexpr int32_t SplitPair = Pack(-1, -2);  // an own pawn two files towards a, none level or ahead between
+constexpr int32_t DoubledOpen = Pack(-4, -8);
+constexpr int32_t DoubledIsolatedOpen = Pack(-10, -18);
+constexpr int32_t IsolatedOpen = Pack(-15, -20);
+constexpr int32_t BackwardOpen = Pack(-10, -15);
+constexpr int32_t DoubledClosed = Pack(-2, -4);
+constexpr int32_t DoubledIsolatedClosed = Pack(-4, -8);
+constexpr int32_t IsolatedClosed = Pack(-5, -8);
+constexpr int32_t BackwardClosed = Pack(-5, -5);
+constexpr int32_t PawnIsland = 3;        // endgame, each run of adjacent files holding own pawns
+constexpr int32_t LoosePawnAtKing = 5;   // endgame, an enemy pawn beside the king no enemy pawn defends
+constexpr int32_t CastlingRightBonus = Pack(5, 0);  // each one still held
+constexpr int CastlingShelter = 5;       // added to the shelter of a castling square not yet reached
+constexpr int NoLuftShelter = 10;        // the shelter instead when all three pawns are unmoved
+
 // How much of an advantage survives with few pawn files: indexed by a count of files.
 constexpr uint8_t DampingStep[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
 
@@ -126,7 +142,7 @@ constexpr std::array<ShelterRecord, 8> BuildShelterTable() {
       rec.HomeSum += ShelterValues[i][1];
     }
     for (int j = 0; j < 8; ++j) rec.Diagonal[j] = DiagonalValues[f <= 3 ? f : 7 - f][j];
-    rec.NoLuft = 10;
+    rec.NoLuft = NoLuftShelter;
   }
   return table;
 }
@@ -213,7 +229,7 @@ template <Side Us> int32_t ScorePawnsOf(const Position* pos, PawnEntry* e) {
     if (IsDarkSquare(s)) dark += weight; else light += weight;
 
     if (f >= 2 && (own & Bit(s - 2)) && !(own & FileBits(f - 1) & StructureMasks.AtOrAhead[Us][rank]))
-      score += Pack(-1, -2);
+      score += SplitPair;
 
     const bool open = !(all & evalterms::Masks.FrontFile[Us][s]);
     const bool isolated = !(own & StructureMasks.Adjacent[f]);
@@ -222,15 +238,15 @@ template <Side Us> int32_t ScorePawnsOf(const Position* pos, PawnEntry* e) {
     const bool mayBeBackward = !isolated && !(own & StructureMasks.Adjacent[f] & StructureMasks.AtOrBehind[Us][rank]);
 
     if (!open) {
-      if (doubled) score += isolated ? Pack(-4, -8) : Pack(-2, -4);
-      if (isolated) score += Pack(-5, -8);
-      else if (mayBeBackward && StopSquareAttacked<Us>(s, own, enemy)) score += Pack(-5, -5);
+      if (doubled) score += isolated ? DoubledIsolatedClosed : DoubledClosed;
+      if (isolated) score += IsolatedClosed;
+      else if (mayBeBackward && StopSquareAttacked<Us>(s, own, enemy)) score += BackwardClosed;
       continue;
     }
 
-    if (doubled) score += isolated ? Pack(-10, -18) : Pack(-4, -8);
-    if (isolated) score += Pack(-15, -20);
-    else if (mayBeBackward && StopSquareAttacked<Us>(s, own, enemy)) score += Pack(-10, -15);
+    if (doubled) score += isolated ? DoubledIsolatedOpen : DoubledOpen;
+    if (isolated) score += IsolatedOpen;
+    else if (mayBeBackward && StopSquareAttacked<Us>(s, own, enemy)) score += BackwardOpen;
 
     // Passed, or a candidate whose only stoppers stand diagonally in front and are outnumbered
     // by its defenders.
@@ -280,8 +296,10 @@ template <Side Us> int ShelterWithCastling(const Position* pos) {
   constexpr uint8_t LongRight = Us == White ? WhiteQueenSide : BlackQueenSide;
   const uint8_t rights = pos->Current->Castling;
   int best = KingShelter<Us>(pos, KingSquare<Us>(pos));
-  if (rights & ShortRight) best = std::min(best, KingShelter<Us>(pos, RelativeSquare(Us, G1)) + 5);
-  if (rights & LongRight) best = std::min(best, KingShelter<Us>(pos, RelativeSquare(Us, C1)) + 5);
+  if (rights & ShortRight)
+    best = std::min(best, KingShelter<Us>(pos, RelativeSquare(Us, G1)) + CastlingShelter);
+  if (rights & LongRight)
+    best = std::min(best, KingShelter<Us>(pos, RelativeSquare(Us, C1)) + CastlingShelter);
   return best;
 }
 
@@ -383,7 +401,7 @@ void EvaluatePawns(const Position* pos, PawnEntry* copy) {
   const unsigned whiteFiles = FilesOf(white);
   const unsigned blackFiles = FilesOf(black);
 
-  int32_t score = 3 * Islands(blackFiles) - 3 * Islands(whiteFiles);
+  int32_t score = PawnIsland * Islands(blackFiles) - PawnIsland * Islands(whiteFiles);
 
   // The king nearer to the pawns (its own or the enemy's) is the better placed one.
   if (white | black) {
@@ -412,10 +430,11 @@ void EvaluatePawns(const Position* pos, PawnEntry* copy) {
   copy->BlackDamping = uint8_t(DampingStep[std::popcount(blackFiles & ~whiteFiles)] *
                                DampingStep[copy->BlackFiles]);
 
-  if (LooseEnemyPawnAtKing<White>(pos)) score += 5;
-  if (LooseEnemyPawnAtKing<Black>(pos)) score -= 5;
+  if (LooseEnemyPawnAtKing<White>(pos)) score += LoosePawnAtKing;
+  if (LooseEnemyPawnAtKing<Black>(pos)) score -= LoosePawnAtKing;
 
-  score += Pack(5, 0) * (CastlingRightsHeld<White>(ply->Castling) - CastlingRightsHeld<Black>(ply->Castling));
+  score += CastlingRightBonus *
+           (CastlingRightsHeld<White>(ply->Castling) - CastlingRightsHeld<Black>(ply->Castling));
 
   copy->WhiteShelter = ShelterWithCastling<White>(pos) * 65536;
   copy->BlackShelter = ShelterWithCastling<Black>(pos) * 65536;

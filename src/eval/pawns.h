@@ -50,17 +50,11 @@ template <Side S> constexpr int32_t Shelter(const PawnEntry* e) {
 template <Side S> constexpr uint8_t PassedFiles(const PawnEntry* e) {
   if constexpr (S == White) return e->WhitePassedFiles; else return e->BlackPassedFiles;
 }
-template <Side S> constexpr uint8_t PawnFiles(const PawnEntry* e) {
-  if constexpr (S == White) return e->WhiteFiles; else return e->BlackFiles;
-}
 template <Side S> constexpr uint8_t LightPawns(const PawnEntry* e) {
   if constexpr (S == White) return e->WhiteLightPawns; else return e->BlackLightPawns;
 }
 template <Side S> constexpr uint8_t DarkPawns(const PawnEntry* e) {
   if constexpr (S == White) return e->WhiteDarkPawns; else return e->BlackDarkPawns;
-}
-template <Side S> constexpr uint8_t Damping(const PawnEntry* e) {
-  if constexpr (S == White) return e->WhiteDamping; else return e->BlackDamping;
 }
 
 // The PawnsZobrist option: pawn hash size in MB (rounded down to a power of two).

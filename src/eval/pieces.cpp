@@ -67,14 +67,15 @@ template <Side Us, bool Trace>
 inline void MinorThreats(const WalkContext<Us>& c, EvalWork* work, int32_t* score, Square s, Bitboard a,
                          Bitboard otherMinors, int* ownThreats, int* theirThreats) {
   if (a & c.TheirPawns & c.UndefendedMen)
-    AddTerm<Us, Trace>(score, work, TermUndefendedPawn, ForSide<Us>(Pack(3, 4)));
-  if (a & otherMinors & c.UndefendedMen) AddTerm<Us, Trace>(score, work, TermUndefendedMan, ForSide<Us>(Pack(5, 5)));
+    AddTerm<Us, Trace>(score, work, TermUndefendedPawn, ForSide<Us>(MinorUndefendedPawn));
+  if (a & otherMinors & c.UndefendedMen)
+    AddTerm<Us, Trace>(score, work, TermUndefendedMan, ForSide<Us>(MinorUndefendedMan));
   if (a & (c.TheirQueens | c.TheirRooks)) {
-    AddTerm<Us, Trace>(score, work, TermAttacksQueenOrRook, ForSide<Us>(Pack(7, 10)));
+    AddTerm<Us, Trace>(score, work, TermAttacksQueenOrRook, ForSide<Us>(MinorAttacksQueenOrRook));
     ++*ownThreats;
   }
   if (Bit(s) & c.TheirPawnAttacks) {
-    AddTerm<Us, Trace>(score, work, TermAttackedByPawn, ForSide<Us>(Pack(-5, -7)));
+    AddTerm<Us, Trace>(score, work, TermAttackedByPawn, ForSide<Us>(MinorAttackedByPawn));
     ++*theirThreats;
   }
 }
@@ -96,7 +97,7 @@ template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* w
 
   // Pawns that cannot advance.
   const int blocked = PopCount(c.OwnPawns & PushBack<Us>(pos->Occupied));
-  AddTerm<Us, Trace>(&score, work, TermBlockedPawns, ForSide<Us>(blocked * Pack(-3, -10)));
+  AddTerm<Us, Trace>(&score, work, TermBlockedPawns, ForSide<Us>(blocked * BlockedPawn));
 
   for (Bitboard b = c.OwnQueens; b;) {
     const Square s = PopLowest(&b);
@@ -108,19 +109,20 @@ template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* w
       Xray<Us, Trace>(pos, work, &score, &xray, s, diagonal & c.KingDiagonals, XrayQueenDiagonal);
     else if (RookRays[s] & c.TheirKingBit)
       Xray<Us, Trace>(pos, work, &score, &xray, s, straight & c.KingLines, XrayQueenStraight);
-    if (a & c.TheirKingZone) ++attackers, weight += 40;
+    if (a & c.TheirKingZone) ++attackers, weight += QueenAttackWeight;
 
-    AddTerm<Us, Trace>(&score, work, TermMobility, ForSide<Us>(PopCount(a & c.QueenArea) * Pack(2, 2)));
-    if (a & c.OwnKingCover) AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(Pack(5, 2)));
-    if (a & c.UndefendedMen) AddTerm<Us, Trace>(&score, work, TermUndefendedMan, ForSide<Us>(Pack(4, 4)));
+    AddTerm<Us, Trace>(&score, work, TermMobility, ForSide<Us>(PopCount(a & c.QueenArea) * QueenMobility));
+    if (a & c.OwnKingCover) AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(QueenOwnKingCover));
+    if (a & c.UndefendedMen) AddTerm<Us, Trace>(&score, work, TermUndefendedMan, ForSide<Us>(QueenUndefendedMan));
     if (Bit(s) & c.TheirPawnAttacks) {
-      AddTerm<Us, Trace>(&score, work, TermAttackedByPawn, ForSide<Us>(Pack(-8, -12)));
+      AddTerm<Us, Trace>(&score, work, TermAttackedByPawn, ForSide<Us>(QueenAttackedByPawn));
       ++theirThreats;
     }
     if (RankFrom<Us>(s) == 6 && ((c.TheirPawns | c.TheirKingBit) & (RelativeRankBits<Us>(6) | RelativeRankBits<Us>(7)))) {
       const bool strong = (c.TheirKingBit & RelativeRankBits<Us>(7)) &&
                           (straight & c.OwnRooks & RelativeRankBits<Us>(6));
-      AddTerm<Us, Trace>(&score, work, TermQueenSeventh, ForSide<Us>(strong ? Pack(15, 40) : Pack(5, 25)));
+      AddTerm<Us, Trace>(&score, work, TermQueenSeventh,
+                         ForSide<Us>(strong ? QueenSeventhDoubled : QueenSeventh));
     }
   }
 
@@ -130,20 +132,20 @@ template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* w
     attacks |= a;
     if (a & c.TheirKingBit) checkers |= Bit(s);
     if (RookRays[s] & c.TheirKingBit) Xray<Us, Trace>(pos, work, &score, &xray, s, a & c.KingLines, XrayRook);
-    if (a & c.TheirKingZone) ++attackers, weight += 25;
+    if (a & c.TheirKingZone) ++attackers, weight += RookAttackWeight;
 
-    AddTerm<Us, Trace>(&score, work, TermMobility, ForSide<Us>(PopCount(a & c.RookArea) * Pack(2, 3)));
-    if (a & c.OwnKingCover) AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(Pack(3, 1)));
+    AddTerm<Us, Trace>(&score, work, TermMobility, ForSide<Us>(PopCount(a & c.RookArea) * RookMobility));
+    if (a & c.OwnKingCover) AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(RookOwnKingCover));
     if (a & c.TheirPawns & c.UndefendedMen)
-      AddTerm<Us, Trace>(&score, work, TermUndefendedPawn, ForSide<Us>(Pack(2, 3)));
+      AddTerm<Us, Trace>(&score, work, TermUndefendedPawn, ForSide<Us>(RookUndefendedPawn));
     if (a & c.TheirMinors & c.UndefendedMen)
-      AddTerm<Us, Trace>(&score, work, TermUndefendedMan, ForSide<Us>(Pack(4, 5)));
+      AddTerm<Us, Trace>(&score, work, TermUndefendedMan, ForSide<Us>(RookUndefendedMan));
     if (a & c.TheirQueens) {
-      AddTerm<Us, Trace>(&score, work, TermAttacksQueen, ForSide<Us>(Pack(5, 5)));
+      AddTerm<Us, Trace>(&score, work, TermAttacksQueen, ForSide<Us>(RookAttacksQueen));
       ++ownThreats;
     }
     if (Bit(s) & c.TheirPawnAttacks) {
-      AddTerm<Us, Trace>(&score, work, TermAttackedByPawn, ForSide<Us>(Pack(-7, -10)));
+      AddTerm<Us, Trace>(&score, work, TermAttackedByPawn, ForSide<Us>(RookAttackedByPawn));
       ++theirThreats;
     }
 
@@ -154,39 +156,42 @@ template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* w
       if (!(front & c.TheirPawns)) {
         const Bitboard guarded = front & c.TheirMinors & c.TheirPawnAttacks;
         if (!guarded) {
-          file = Pack(23, 16);
+          file = RookOpenFile;
         } else {
           const Square minor = Rearmost<Us>(guarded);
-          file = (c.OwnPawns & Masks.AdjacentBehind[Us][minor]) ? Pack(18, 11) : Pack(13, 6);
+          file = (c.OwnPawns & Masks.AdjacentBehind[Us][minor]) ? RookOpenFileChasableMinor
+                                                                : RookOpenFileGuardedMinor;
         }
       } else {
         const Square pawn = Rearmost<Us>(front & c.TheirPawns);
-        file = (c.TheirPawns & Masks.AdjacentFront[Us][pawn]) ? Pack(3, 6) : Pack(8, 11);
+        file = (c.TheirPawns & Masks.AdjacentFront[Us][pawn]) ? RookHalfOpenFileBackedPawn : RookHalfOpenFile;
       }
       AddTerm<Us, Trace>(&score, work, TermRookFile, ForSide<Us>(file));
-      if (front & c.TheirKingBit) AddTerm<Us, Trace>(&score, work, TermRookKingFile, ForSide<Us>(Pack(15, 0)));
+      if (front & c.TheirKingBit) AddTerm<Us, Trace>(&score, work, TermRookKingFile, ForSide<Us>(RookKingFile));
     }
 
     if ((Bit(s) & Masks.Outposts[Us]) && !(c.TheirPawns & Masks.AdjacentFront[Us][s]) &&
         (Bit(s) & c.OwnPawnAttacks)) {
-      AddTerm<Us, Trace>(&score, work, TermRookOutpost, ForSide<Us>(Pack(1, 2)));
+      AddTerm<Us, Trace>(&score, work, TermRookOutpost, ForSide<Us>(RookOutpost));
       if (RankAttacksOf(pos, s) & (c.UndefendedMen | c.TheirKingZone))
-        AddTerm<Us, Trace>(&score, work, TermRookOutpost, ForSide<Us>(Pack(3, 4)));
+        AddTerm<Us, Trace>(&score, work, TermRookOutpost, ForSide<Us>(RookOutpostActive));
     }
 
     const int rank = RankFrom<Us>(s);
     const Bitboard targets = c.TheirPawns | c.TheirKingBit;
     if (rank == 7) {
       if (c.TheirKingBit & RelativeRankBits<Us>(7))
-        AddTerm<Us, Trace>(&score, work, TermRookRank, ForSide<Us>(Pack(5, 10)));
+        AddTerm<Us, Trace>(&score, work, TermRookRank, ForSide<Us>(RookEighthRank));
     } else if (rank == 6) {
       if (targets & (RelativeRankBits<Us>(6) | RelativeRankBits<Us>(7))) {
         const bool strong = (c.TheirKingBit & RelativeRankBits<Us>(7)) &&
                             (a & (c.OwnRooks | c.OwnQueens) & RelativeRankBits<Us>(6));
-        AddTerm<Us, Trace>(&score, work, TermRookRank, ForSide<Us>(strong ? Pack(20, 50) : Pack(10, 30)));
+        AddTerm<Us, Trace>(&score, work, TermRookRank,
+                           ForSide<Us>(strong ? RookSeventhRankDoubled : RookSeventhRank));
       }
     } else if (rank == 5) {
-      if (targets & Masks.RanksFrom[Us][5]) AddTerm<Us, Trace>(&score, work, TermRookRank, ForSide<Us>(Pack(5, 15)));
+      if (targets & Masks.RanksFrom[Us][5])
+        AddTerm<Us, Trace>(&score, work, TermRookRank, ForSide<Us>(RookSixthRank));
     }
   }
 
@@ -196,12 +201,12 @@ template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* w
     attacks |= a;
     if (a & c.TheirKingBit) checkers |= Bit(s);
     if (BishopRays[s] & c.TheirKingBit) Xray<Us, Trace>(pos, work, &score, &xray, s, a & c.KingDiagonals, XrayBishop);
-    if (a & c.TheirKingZone) ++attackers, weight += 15;
+    if (a & c.TheirKingZone) ++attackers, weight += BishopAttackWeight;
 
     const Bitboard forward = Masks.RanksAhead[Us][RankOf(s)];
     AddTerm<Us, Trace>(&score, work, TermMobility,
-                       ForSide<Us>(PopCount(a & c.MinorArea & forward) * Pack(5, 5)));
-    if (a & c.OwnKingCover) AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(Pack(2, 1)));
+                       ForSide<Us>(PopCount(a & c.MinorArea & forward) * BishopMobility));
+    if (a & c.OwnKingCover) AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(BishopOwnKingCover));
     MinorThreats<Us, Trace>(c, work, &score, s, a, c.TheirKnights, &ownThreats, &theirThreats);
 
     // Pawns on the bishop's colour: enemy targets behind it help, own and enemy blockers hurt.
@@ -210,19 +215,21 @@ template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* w
     const int targets = PopCount(c.TheirPawns & colour & Masks.RanksBehind[Us][RankOf(s)] & ~c.TheirPawnAttacks);
     const int x = dark ? DarkPawns<Them>(pawns) / 2 + DarkPawns<Us>(pawns)
                        : LightPawns<Them>(pawns) / 2 + LightPawns<Us>(pawns);
-    AddTerm<Us, Trace>(&score, work, TermBishopColour, ForSide<Us>(Pack(0, 2 * targets) - Pack(x, x)));
+    AddTerm<Us, Trace>(&score, work, TermBishopColour,
+                       ForSide<Us>(Pack(0, BishopColourTarget * targets) -
+                                   Pack(BishopColourPawn * x, BishopColourPawn * x)));
 
     if ((Bit(s) & Masks.Outposts[Us]) && !(c.TheirPawns & Masks.AdjacentFront[Us][s]) &&
         (Bit(s) & c.OwnPawnAttacks)) {
-      AddTerm<Us, Trace>(&score, work, TermBishopOutpost, ForSide<Us>(Pack(1, 2)));
+      AddTerm<Us, Trace>(&score, work, TermBishopOutpost, ForSide<Us>(BishopOutpost));
       if (a & (c.UndefendedMen | c.TheirKingZone))
-        AddTerm<Us, Trace>(&score, work, TermBishopOutpost, ForSide<Us>(Pack(3, 4)));
+        AddTerm<Us, Trace>(&score, work, TermBishopOutpost, ForSide<Us>(BishopOutpostActive));
     }
 
     if (c.TheirPawns & Masks.TrappedBishopFirst[s]) {
-      AddTerm<Us, Trace>(&score, work, TermTrappedBishop, ForSide<Us>(Pack(-40, -40)));
+      AddTerm<Us, Trace>(&score, work, TermTrappedBishop, ForSide<Us>(BishopTrapped));
       if (c.TheirPawns & Masks.TrappedBishopSecond[s])
-        AddTerm<Us, Trace>(&score, work, TermTrappedBishop, ForSide<Us>(Pack(-40, -40)));
+        AddTerm<Us, Trace>(&score, work, TermTrappedBishop, ForSide<Us>(BishopTrappedSealed));
     }
   }
 
@@ -231,24 +238,24 @@ template <Side Us, bool Trace> int32_t EvaluatePieces(Position* pos, EvalWork* w
     const Bitboard a = KnightAttacks[s];
     attacks |= a;
     if (a & c.TheirKingBit) checkers |= Bit(s);
-    if (a & (c.TheirKingZone | c.TheirKingBit)) ++attackers, weight += 15;
+    if (a & (c.TheirKingZone | c.TheirKingBit)) ++attackers, weight += KnightAttackWeight;
 
     const Bitboard forward = Masks.RanksAhead[Us][RankOf(s)];
     AddTerm<Us, Trace>(&score, work, TermMobility,
-                       ForSide<Us>(PopCount(a & c.MinorArea & forward) * Pack(6, 8)));
+                       ForSide<Us>(PopCount(a & c.MinorArea & forward) * KnightMobility));
     if (a & (c.OwnKingCover | Bit(c.OwnKing)))
-      AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(Pack(4, 2)));
+      AddTerm<Us, Trace>(&score, work, TermOwnKingCover, ForSide<Us>(KnightOwnKingCover));
     MinorThreats<Us, Trace>(c, work, &score, s, a, c.TheirBishops, &ownThreats, &theirThreats);
 
     // Each step of the outpost needs the one before: safe, then defended, then active.
     if ((Bit(s) & Masks.Outposts[Us]) && !(c.TheirPawns & Masks.AdjacentFront[Us][s])) {
-      int32_t outpost = Pack(2, 3);
+      int32_t outpost = KnightOutpostSafe;
       if (Bit(s) & c.OwnPawnAttacks) {
-        outpost += Pack(2, 3);
+        outpost += KnightOutpostDefended;
         if (a & (c.UndefendedMen | c.TheirKingZone)) {
-          outpost += Pack(5, 5);
-          if (RankFrom<Us>(s) == 4) outpost += Pack(2, 2);
-          if (FileOf(s) == 3 || FileOf(s) == 4) outpost += Pack(3, 3);
+          outpost += KnightOutpostActive;
+          if (RankFrom<Us>(s) == 4) outpost += KnightOutpostFifth;
+          if (FileOf(s) == 3 || FileOf(s) == 4) outpost += KnightOutpostCentre;
         }
       }
       AddTerm<Us, Trace>(&score, work, TermKnightOutpost, ForSide<Us>(outpost));

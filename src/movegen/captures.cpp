@@ -30,12 +30,12 @@ MoveListEntry* GenerateCaptures(Position* pos, MoveListEntry* list, Bitboard tar
     const uint32_t* pawnKeys = keys + CaptureRowPawn * 16;
     const Bitboard notLast = ~RelativeRankMask<Us>(7);
     // Pawns on the file to the right of the victim, then on the file to its left.
-    Bitboard b = ShiftBy<Up - 1>(pawns & ~FileA) & targets & notLast;
+    Bitboard b = ShiftBy<Up - 1>(pawns & ~FileBits(0)) & targets & notLast;
     while (b) {
       Square to = PopLowest(&b);
       *list++ = pawnKeys[board[to]] | MakeEntry(0, to - Up + 1, to);
     }
-    b = ShiftBy<Up + 1>(pawns & ~FileH) & targets & notLast;
+    b = ShiftBy<Up + 1>(pawns & ~FileBits(7)) & targets & notLast;
     while (b) {
       Square to = PopLowest(&b);
       *list++ = pawnKeys[board[to]] | MakeEntry(0, to - Up - 1, to);

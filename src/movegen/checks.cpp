@@ -98,11 +98,11 @@ template <Side Us> MoveListEntry* GenerateChecks(Position* pos, MoveListEntry* l
   const Bitboard pawnChecks = PawnAttacks<Them>()[k];
   {
     const Bitboard wanted = pawnChecks & enemies & allowed & ~lastRank;
-    for (Bitboard b = ShiftBy<Up - 1>(pawns & ~FileA) & wanted; b;) {
+    for (Bitboard b = ShiftBy<Up - 1>(pawns & ~FileBits(0)) & wanted; b;) {
       const Square to = PopLowest(&b);
       *list++ = MakeMoveCode(to - Up + 1, to);
     }
-    for (Bitboard b = ShiftBy<Up + 1>(pawns & ~FileH) & wanted; b;) {
+    for (Bitboard b = ShiftBy<Up + 1>(pawns & ~FileBits(7)) & wanted; b;) {
       const Square to = PopLowest(&b);
       *list++ = MakeMoveCode(to - Up - 1, to);
     }
@@ -115,9 +115,9 @@ template <Side Us> MoveListEntry* GenerateChecks(Position* pos, MoveListEntry* l
   // Squares attacked by an unpinned enemy pawn, and by an unpinned enemy knight.
   Bitboard pawnGuarded = 0, knightGuarded = 0;
   if constexpr (Us == White) {
-    pawnGuarded = ((enemyPawns & ~FileA) >> 9) | ((enemyPawns & ~FileH) >> 7);
+    pawnGuarded = ((enemyPawns & ~FileBits(0)) >> 9) | ((enemyPawns & ~FileBits(7)) >> 7);
   } else {
-    pawnGuarded = ((enemyPawns & ~FileA) << 7) | ((enemyPawns & ~FileH) << 9);
+    pawnGuarded = ((enemyPawns & ~FileBits(0)) << 7) | ((enemyPawns & ~FileBits(7)) << 9);
   }
   for (Bitboard b = enemyKnights; b;) knightGuarded |= KnightAttacks[PopLowest(&b)];
 

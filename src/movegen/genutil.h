@@ -6,9 +6,6 @@
 
 namespace gen {
 
-constexpr Bitboard FileA = 0x0101010101010101ULL;
-constexpr Bitboard FileH = FileA << 7;
-
 // Rank r (0 = own first rank) seen from side S.
 template <Side S> constexpr Bitboard RelativeRankMask(int r) {
   return Bitboard{0xFF} << (8 * RelativeRank(S, r));

@@ -1,6 +1,6 @@
 #include "movegen/history.h"
 
-uint16_t History[4][16][64];
+uint16_t History[MaxSearchThreads][16][64];
 
 void ResetHistory() {
   for (auto& thread : History)

@@ -8,7 +8,7 @@
 constexpr uint16_t HistoryInitial = 0x800;
 constexpr int HistoryMaxDepth = 256;  // the formulas keep scores within 0 .. 0xFF00 up to this depth
 
-extern uint16_t History[4][16][64];  // [thread][piece on from][to]
+extern uint16_t History[MaxSearchThreads][16][64];  // [thread][piece on from][to]
 void ResetHistory();                   // every counter of every thread to HistoryInitial
 
 // The slot of a move whose piece still stands on its from-square (before make or after undo).
