@@ -15,7 +15,8 @@ def default_root():
 
 def sources(root, folders):
     """Relative paths ('/'-separated, sorted) of the C++ files under the folders: the tracked
-    ones when root is a git work tree, otherwise every one on disk."""
+    ones when root is the top of a git work tree (so build output is never read), otherwise
+    every one on disk."""
     try:
         listed = subprocess.run(["git", "-C", root, "ls-files", "-z", "--", *folders],
                                 capture_output=True, check=True).stdout.decode()
@@ -24,8 +25,8 @@ def sources(root, folders):
         in_git = os.path.realpath(tracked) == os.path.realpath(root)
     except (OSError, subprocess.CalledProcessError):
         in_git = False
-    if in_git:
-        paths = [p for p in listed.split("\0") if p]
+    if in_git:  # a tracked file deleted in the work tree is gone already
+        paths = [p for p in listed.split("\0") if p and os.path.isfile(os.path.join(root, p))]
     else:
         paths = []
         for folder in folders:
