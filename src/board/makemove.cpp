@@ -3,6 +3,7 @@
 #include "board/makemove.h"
 
 uint64_t TimeCheckCounter = 0;
+uint64_t TimeCheckMask = FullTimeCheckMask;
 
 PositionSums ComputePositionSums(const Position* pos) {
   PositionSums sums{};

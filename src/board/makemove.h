@@ -10,8 +10,14 @@
 #include "board/zobrist.h"
 
 extern uint64_t TimeCheckCounter;  // moves made on the main thread; paces the time check
-// The hook through which make paces the engine's time check: called on the main thread every
-// 4096 White moves, before anything is changed. It may abandon the search by a jump out of make.
+// The time check's pace: make calls the hook when the counter's bits under this mask are all
+// zero. Every 4096 White moves (the full check's own pace) unless a search with a node limit or a
+// tight clock asks for a finer one.
+constexpr uint64_t FullTimeCheckMask = 4095;
+constexpr uint64_t FineTimeCheckMask = 7;
+extern uint64_t TimeCheckMask;
+// The hook through which make paces the engine's time check: called on the main thread at that
+// pace, before anything is changed. It may abandon the search by a jump out of make.
 void MakeMoveTimeCheck(Position* pos);
 
 // Castling rights kept when a piece leaves or arrives on a square.
@@ -106,7 +112,7 @@ template <Side Us> inline void MakeMove(Position* pos, Move move) {
   CountNode(pos);
   if constexpr (Us == White) {
     // TimeCheck may jump out of the search: nothing has been changed yet but the node count.
-    if (pos->ThreadIndex == 0 && (++TimeCheckCounter & 4095) == 0) MakeMoveTimeCheck(pos);
+    if (pos->ThreadIndex == 0 && (++TimeCheckCounter & TimeCheckMask) == 0) MakeMoveTimeCheck(pos);
   }
 
   std::memcpy(pos->Current + 1, pos->Current, MakeCopyBytes);
@@ -299,11 +305,11 @@ inline void UndoNullMove(Position* pos) {
 
 // A move made outside any search (setting up a game line, the PV walk, perft): the node count
 // and the time-check pacing stay as they were (the counter is moved back so that make's
-// increment cannot reach a multiple of 4096).
+// increment cannot reach a multiple of the pace).
 template <Side Us> inline void MakeMoveUncounted(Position* pos, Move move) {
   pos->Nodes.store(pos->Nodes.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
   if constexpr (Us == White) {
-    if (TimeCheckCounter & 0xfff) TimeCheckCounter -= 1;
+    if (TimeCheckCounter & TimeCheckMask) TimeCheckCounter -= 1;
   }
   MakeMove<Us>(pos, move);
 }

@@ -46,3 +46,5 @@ bool InputPending();
 // "stop" or "ucinewgame" during a search: abandons it, or, once it has ended by itself and only
 // its bestmove is held back (AwaitStop), releases that.
 void EndSearchByCommand();
+// "ponderhit": a pondering search starts its clock (or, once it has ended by itself, answers).
+void PonderHit();

@@ -16,17 +16,12 @@
 
 namespace {
 
-// Makes one listed move for side Us; the move must be one the generators produce and must not
-// leave the mover's king attacked. Nodes and the time-check pacing are left as they were.
-template <Side Us> void ApplyListedMove(Position* pos, const Word& word) {
-  MoveListEntry list[FullMoveListSize];
-  MoveListEntry* end = GenerateAllMoves<Us>(pos, list);
-
-  const char* t = word.Text;
+// The move of side Us that the text names, if the generators produce it (0 otherwise). Needs
+// the attack records of pos->Current.
+template <Side Us> Move GeneratedMoveOfText(Position* pos, const char* t) {
   const size_t length = std::strlen(t);
-  if (length < 4 || word.TooLong) FatalError("moves? %s\n", t);
   // Letters off the board would otherwise alias other squares ("i1" would read as a2).
-  if (!IsSquareText(t) || !IsSquareText(t + 2)) FatalError("moves? %s\n", t);
+  if (length < 4 || !IsSquareText(t) || !IsSquareText(t + 2)) return 0;
   const int from = (t[0] - 'a') + 8 * (t[1] - '1');
   const int to = (t[2] - 'a') + 8 * (t[3] - '1');
   uint32_t move = uint32_t(from * 64 + to);
@@ -46,21 +41,39 @@ template <Side Us> void ApplyListedMove(Position* pos, const Word& word) {
     }
   }
 
-  bool found = false;
-  for (MoveListEntry* e = list; e < end; ++e) {
-    if ((*e & MoveMask) == move) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) FatalError("moves? %s\n", t);
+  MoveListEntry list[FullMoveListSize];
+  MoveListEntry* end = GenerateAllMoves<Us>(pos, list);
+  for (MoveListEntry* e = list; e < end; ++e)
+    if ((*e & MoveMask) == move) return Move(move);
+  return 0;
+}
 
-  MakeMoveUncounted<Us>(pos, Move(move));
+// Makes one listed move for side Us; the move must be one the generators produce and must not
+// leave the mover's king attacked. Nodes and the time-check pacing are left as they were.
+template <Side Us> void ApplyListedMove(Position* pos, const Word& word) {
+  const Move move = word.TooLong ? Move(0) : GeneratedMoveOfText<Us>(pos, word.Text);
+  if (move == 0) FatalError("moves? %s\n", word.Text);
+  MakeMoveUncounted<Us>(pos, move);
   AttackPrepass(pos);
-  if (KingAttacked<Us>(pos)) FatalError("moves? %s\n", t);
+  if (KingAttacked<Us>(pos)) FatalError("moves? %s\n", word.Text);
+}
+
+template <Side Us> Move LegalMoveOfText(Position* pos, const char* text) {
+  AttackPrepass(pos);
+  const Move move = GeneratedMoveOfText<Us>(pos, text);
+  if (move == 0) return 0;
+  MakeMoveUncounted<Us>(pos, move);
+  AttackPrepass(pos);
+  const bool legal = !KingAttacked<Us>(pos);
+  UndoMove<Us>(pos, move);
+  return legal ? move : 0;
 }
 
 }  // namespace
+
+Move RootLegalMove(Position* pos, const char* text) {
+  return pos->WhiteToMove ? LegalMoveOfText<White>(pos, text) : LegalMoveOfText<Black>(pos, text);
+}
 
 void ApplyMoveList(Position* pos, char* text) {
   AttackPrepass(pos);
@@ -132,6 +145,10 @@ void NewGame(Position* pos) {
   SetupPosition(pos);
   pos->KeyHistory[0] = ply->Key;
 
+  ClearGameTables();
+}
+
+void ClearGameTables() {
   ClearHash();  // transposition and PV tables, SearchAge = 0
   ClearEvalCache();
   ResetHistory();

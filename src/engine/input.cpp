@@ -15,6 +15,10 @@ bool InputClosed = false;  // the end of input (or a read error) was reported
 // A line that filled the whole buffer during a search is being dropped: input up to its
 // newline is discarded as it arrives, so that the poll never has to wait for the rest.
 bool DiscardingLine = false;
+// No line has been read yet: the first may begin with a UTF-8 byte-order mark, which some
+// interfaces write at the start of a stream.
+bool FirstLine = true;
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 // One read of whatever is available. With wait, blocks until something is; without, adds
 // only what has already arrived. Returns false when no byte was added; the end of input and
@@ -85,6 +89,11 @@ int ReadInputLine(char* line) {
     }
   }
   if (!truncated && length > 0 && line[length - 1] == '\r') --length;
+  if (FirstLine && length >= 3 && std::memcmp(line, ByteOrderMark, 3) == 0) {
+    std::memmove(line, line + 3, size_t(length - 3));
+    length -= 3;
+  }
+  FirstLine = false;
   line[length] = 0;
   line[length + 1] = 0;
   return length;

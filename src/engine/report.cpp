@@ -58,26 +58,36 @@ void ScoreText(int score, char* text) {
 }
 
 const char* BoundWord(int alpha, int score, int beta) {
-  if (score <= alpha) return "upperbound";
-  if (score >= beta) return "lowerbound";
-  return "score";
+  if (score <= alpha) return " upperbound";
+  if (score >= beta) return " lowerbound";
+  return "";
 }
 
-void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta) {
+namespace {
+
+// The reply the principal variation of the best move expects, for "bestmove ... ponder".
+Move PonderFirst = 0;
+Move PonderReply = 0;
+
+// One PV line: line 0 is the plain report, 1 .. the MultiPV lines.
+void PrintPvLine(Position* pos, int64_t elapsed, int line, Move first, int depth, int alpha, int score, int beta) {
   const uint64_t nodes = SearchNodes();
   const int64_t t = elapsed / 1000;
   const uint64_t rate = t > 0 ? nodes / uint64_t(t) : 0;
 
   PlyState* const root = pos->Current;
   HashKey keys[MaxPvMoves + 2];
+  Move moves[MaxPvMoves + 2];
   int count = 1;
+  int length = 1;  // moves of the line kept in the text
   keys[0] = root->Key;
+  moves[0] = first;
   char pv[(MaxPvMoves + 2) * 6 + 8];
   char* end = pv;
-  Append(&end, MoveToText(RootBestMove));
+  Append(&end, MoveToText(first));
 
   char* moveText = pv;  // where the text of the move being played starts
-  for (Move move = RootBestMove; move != 0;) {
+  for (Move move = first; move != 0;) {
     Move next;
     if (pos->WhiteToMove) MakeUncounted<White>(pos, move);
     else MakeUncounted<Black>(pos, move);
@@ -86,6 +96,7 @@ void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta) {
     if (count > 1 && (pos->WhiteToMove ? KingAttacked<Black>(pos) : KingAttacked<White>(pos))) {
       TakeBackTo(pos, pos->Current - 1);
       end = moveText;
+      length -= 1;
       break;
     }
     const HashKey key = pos->Current->Key;
@@ -97,17 +108,34 @@ void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta) {
     if (next == 0 || count > MaxPvMoves) break;
     moveText = end;
     Append(&end, MoveToText(next));
+    moves[length++] = next;
     move = next;
   }
   end[-1] = 0;  // the last space
   TakeBackTo(pos, root);
+  if (line <= 1) {
+    PonderFirst = first;
+    PonderReply = length >= 2 ? moves[1] : Move(0);
+  }
 
   if (!SearchReports) return;
   char scoreText[24];
   ScoreText(score, scoreText);
-  Print("info time %lld nodes %lld nps %lld %s %s depth %d seldepth %d pv %s\n", (long long)t,
-        (long long)nodes, (long long)(rate * 1000), BoundWord(alpha, score, beta), scoreText,
-        RootBestDepth / 2, 0, pv);
+  char lineText[24] = "";
+  if (line > 0) std::snprintf(lineText, sizeof lineText, " multipv %d", line);
+  Print("info%s time %lld nodes %lld nps %lld score %s%s depth %d seldepth %d pv %s\n", lineText,
+        (long long)t, (long long)nodes, (long long)(rate * 1000), scoreText, BoundWord(alpha, score, beta),
+        depth / 2, 0, pv);
+}
+
+}  // namespace
+
+void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta) {
+  PrintPvLine(pos, elapsed, 0, RootBestMove, RootBestDepth, alpha, score, beta);
+}
+
+void ReportPvLine(Position* pos, int64_t elapsed, int line, Move move, int depth, int score) {
+  PrintPvLine(pos, elapsed, line, move, depth, -FullReportWindow, score, FullReportWindow);
 }
 
 void ReportProgress(int64_t elapsed) {
@@ -130,5 +158,12 @@ void ReportCurrentMove(Move move, int number) {
 }
 
 void ReportBestMove(Move move) {
-  if (SearchReports) Print("bestmove %s\n", MoveToText(move));
+  if (!SearchReports) return;
+  if (move != 0 && move == PonderFirst && PonderReply != 0) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%s", MoveToText(move));
+    Print("bestmove %s ponder %s\n", text, MoveToText(PonderReply));
+  } else {
+    Print("bestmove %s\n", MoveToText(move));
+  }
 }

@@ -13,7 +13,7 @@ extern bool SearchReports;
 uint64_t SearchNodes();
 // "cp N" or "mate N" for a score, into text (at least 24 bytes).
 void ScoreText(int score, char* text);
-// "upperbound", "lowerbound" or "score" for a score found in the window (alpha, beta).
+// " upperbound", " lowerbound" or nothing, the bound after the score found in the window (alpha, beta).
 const char* BoundWord(int alpha, int score, int beta);
 // The once-per-second progress line.
 void ReportProgress(int64_t elapsed);

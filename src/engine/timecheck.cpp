@@ -1,19 +1,40 @@
 // The time check made from inside the search, and the abort of a search.
+#include "board/makemove.h"
 #include "engine/engine.h"
 #include "engine/report.h"
 #include "engine/timecontrol.h"
+#include "search/root.h"
+
+namespace {
+
+// A mate in MateLimit moves or fewer has been found for the side to move.
+bool MateFound() { return MateLimit != 0 && RootBestMove != 0 && RootBestScore >= MateScore - (2 * MateLimit - 1); }
+
+}  // namespace
 
 void TimeCheck(Position* pos, int d) {
   if (Session != SessionState::Searching) return;  // only a running search has a clock to keep
-  const int64_t elapsed = TickMicroseconds() - SearchStartTime;
-  if (d == DepthLimit) AbortSearch();
+  const int64_t now = TickMicroseconds();
+  const int64_t elapsed = now - SearchStartTime;
+  if (d > 0 && (d >= DepthLimit || MateFound())) AbortSearch();
+  if (NodeLimit != 0 && SearchNodes() >= NodeLimit) AbortSearch();
   if (elapsed - LastReportTime > 1000000) ReportProgress(elapsed);
-  if (TimeIsUp(elapsed, d)) AbortSearch();
-  // Each waiting line is served now: quit, stop, ucinewgame and isready act, the rest is dropped.
+  // The clock does not run while the search ponders.
+  if (!PonderSearch && TimeIsUp(now - ClockStartTime, d)) AbortSearch();
+  // Each waiting line is served now: quit, stop, ucinewgame, ponderhit and isready act, the
+  // rest is dropped.
   while (InputPolling && InputPending()) ReadCommand(pos);
 }
 
-void MakeMoveTimeCheck(Position* pos) { TimeCheck(pos, 0); }
+void MakeMoveTimeCheck(Position* pos) {
+  // At a finer pace than the full check's, only the node limit is looked at in between.
+  if ((TimeCheckCounter & FullTimeCheckMask) != 0) {
+    if (Session == SessionState::Searching && NodeLimit != 0 && SearchNodes() >= NodeLimit)
+      AbortSearch();
+    return;
+  }
+  TimeCheck(pos, 0);
+}
 
 // Every frame between RunSearch and here is trivially destructible, so none is owed any cleanup.
 void AbortSearch() { longjmp(AbortPoint, 1); }
@@ -23,6 +44,21 @@ void EndSearchByCommand() {
   Session = SessionState::Stopped;
   // A search held back for "stop" has nothing left to abandon.
   if (was == SessionState::Searching) AbortSearch();
+}
+
+void PonderHit() {
+  if (!PonderSearch) return;
+  PonderSearch = false;
+  // A search that ended by itself while pondering answers now.
+  if (Session == SessionState::Holding) {
+    Session = SessionState::Stopped;
+    return;
+  }
+  // The clock starts now. A search that has already spent its normal time pondering (and
+  // searched deep enough for the clock's own rules to apply) answers at once.
+  const int64_t now = TickMicroseconds();
+  ClockStartTime = now;
+  if (now - SearchStartTime >= TargetTime && RootBestDepth >= 16) AbortSearch();
 }
 
 // Serves input until "stop" or "ucinewgame" (isready answered, quit and the end of input quit,

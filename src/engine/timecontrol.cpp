@@ -7,19 +7,24 @@
 #include <climits>
 #include <cstring>
 
+#include "board/setup.h"
 #include "engine/engine.h"
+#include "engine/game.h"
 #include "search/nodes.h"
 #include "search/root.h"
 
 namespace {
 
-// The next space-separated word of the line: *start and *length, false at the end of the line.
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+// The next word of the line (words are separated by runs of spaces and tabs): *start and
+// *length, false at the end of the line.
 bool NextToken(const char** cursor, const char** start, size_t* length) {
   const char* p = *cursor;
-  while (*p == ' ') ++p;
+  while (IsSpace(*p)) ++p;
   if (*p == 0) return false;
   *start = p;
-  while (*p != 0 && *p != ' ') ++p;
+  while (*p != 0 && !IsSpace(*p)) ++p;
   *length = size_t(p - *start);
   *cursor = p;
   return true;
@@ -53,20 +58,38 @@ struct GoValues {
   int64_t MovesToGo = 0;
 };
 
-// Every parameter word, and what it does with its value; "infinite" takes none.
-enum class GoWord { Infinite, Depth, MoveTime, WhiteTime, BlackTime, WhiteIncrement, BlackIncrement, MovesToGo };
+// Every parameter word, and what it does with its value; "infinite" and "ponder" take none,
+// "searchmoves" takes the moves up to the next parameter word.
+enum class GoWord {
+  Infinite, Ponder, Depth, MoveTime, WhiteTime, BlackTime, WhiteIncrement, BlackIncrement, MovesToGo,
+  Nodes, Mate, SearchMoves
+};
 constexpr struct {
   const char* Text;
   GoWord Word;
 } GoWords[] = {
-    {"infinite", GoWord::Infinite}, {"depth", GoWord::Depth},        {"movetime", GoWord::MoveTime},
-    {"wtime", GoWord::WhiteTime},   {"btime", GoWord::BlackTime},    {"winc", GoWord::WhiteIncrement},
-    {"binc", GoWord::BlackIncrement}, {"movestogo", GoWord::MovesToGo},
+    {"infinite", GoWord::Infinite},   {"ponder", GoWord::Ponder},       {"depth", GoWord::Depth},
+    {"movetime", GoWord::MoveTime},   {"wtime", GoWord::WhiteTime},     {"btime", GoWord::BlackTime},
+    {"winc", GoWord::WhiteIncrement}, {"binc", GoWord::BlackIncrement}, {"movestogo", GoWord::MovesToGo},
+    {"nodes", GoWord::Nodes},         {"mate", GoWord::Mate},           {"searchmoves", GoWord::SearchMoves},
 };
+
+const auto* FindGoWord(const char* token, size_t length) {
+  return std::find_if(std::begin(GoWords), std::end(GoWords), [&](const auto& w) { return TokenIs(token, length, w.Text); });
+}
+
+// The longest mate "mate N" can ask for: one whose score still reads as a mate.
+constexpr int64_t MaxMateLimit = (MateScore - MateBound) / 2;
 
 void ApplyGoWord(GoWord word, int64_t value, GoValues* go) {
   switch (word) {
     case GoWord::Infinite: InfiniteSearch = true; break;
+    case GoWord::Ponder: PonderSearch = true; break;
+    // No node count is below one: "nodes 0" stops as soon as it can, with a legal move.
+    case GoWord::Nodes: NodeLimit = uint64_t(Clamp(value, 1, INT64_MAX)); break;
+    // A mate in zero or fewer moves is no request: the limit is not set.
+    case GoWord::Mate: MateLimit = int(Clamp(value, 0, MaxMateLimit)); break;
+    case GoWord::SearchMoves: break;
     case GoWord::Depth: DepthLimit = int(Clamp(value, 1, INT_MAX)); break;
     case GoWord::MoveTime: HardLimit = Clamp(value, 1, MaxClockMs) * 1000; break;
     case GoWord::WhiteTime: go->Remaining[White] = ClockMicroseconds(value); break;
@@ -85,23 +108,44 @@ void ParseGo(const char* line, Position* pos) {
   HardLimit = TargetTime = EasyTime = LateTime = UnlimitedTime;
   LastReportTime = 0;
   InfiniteSearch = false;
+  PonderSearch = false;
+  NodeLimit = 0;
+  MateLimit = 0;
+  RootMoveFilterCount = 0;
 
   GoValues go;
   const char* cursor = line;
   const char* token;
   size_t length;
   if (!NextToken(&cursor, &token, &length)) return;  // the "go" itself
-  while (NextToken(&cursor, &token, &length)) {
-    const auto* entry = std::find_if(std::begin(GoWords), std::end(GoWords),
-                                     [&](const auto& w) { return TokenIs(token, length, w.Text); });
+  bool pending = false;  // a token read ahead by the move list
+  while (pending || NextToken(&cursor, &token, &length)) {
+    pending = false;
+    const auto* entry = FindGoWord(token, length);
+    static char word[LineBufferSize];
     if (entry == std::end(GoWords)) {
-      static char word[LineBufferSize];
       std::memcpy(word, token, length);
       word[length] = 0;
-      FatalError("go string: %s", word);
+      FatalError("go string: %s\n", word);
     }
-    if (entry->Word == GoWord::Infinite) {
+    if (entry->Word == GoWord::Infinite || entry->Word == GoWord::Ponder) {
       ApplyGoWord(entry->Word, 0, &go);
+      continue;
+    }
+    if (entry->Word == GoWord::SearchMoves) {
+      // Moves up to the next parameter word; words that are no legal move here are passed over.
+      while (NextToken(&cursor, &token, &length)) {
+        if (FindGoWord(token, length) != std::end(GoWords)) {
+          pending = true;
+          break;
+        }
+        if (length >= WordBufferSize || RootMoveFilterCount >= MaxRootFilter) continue;
+        std::memcpy(word, token, length);
+        word[length] = 0;
+        const Move move = RootLegalMove(pos, word);
+        Move* const end = RootMoveFilter + RootMoveFilterCount;
+        if (move != 0 && std::find(RootMoveFilter, end, move) == end) RootMoveFilter[RootMoveFilterCount++] = move;
+      }
       continue;
     }
     const char* valueStart;

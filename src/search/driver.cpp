@@ -49,6 +49,7 @@ void RunSearch(Position* pos) {
   WaitForHash();
   if (DuzidozMode) CreateWorkers();
   SearchStartTime = TickMicroseconds();
+  ClockStartTime = SearchStartTime;
   SearchStartClock = ProcessCpuMilliseconds();
 
   RebuildKeyHistory(pos);
@@ -56,6 +57,8 @@ void RunSearch(Position* pos) {
   RootBestDepth = 0;
   RootBestMove = 0;
   TimeCheckCounter = 0;
+  // A node limit is looked at more often than the clock, so that the search stops close to it.
+  TimeCheckMask = NodeLimit != 0 ? FineTimeCheckMask : FullTimeCheckMask;
   pos->Nodes.store(0, std::memory_order_relaxed);
   if (NoClockMode) ThinKeyHistory(pos);
   ResetPlyStack(pos);
@@ -82,12 +85,18 @@ void RunSearch(Position* pos) {
 
   if (workers) StopWorkers();
   if (searched == pos) TakeBackTo(pos, pos->PlyStack + 1);  // the root record
-  // Analysis never ends on its own: the move is held back until "stop", however early the
-  // search ended (last depth, a mate, no legal move). Nobody can send one without polling.
-  if (InfiniteSearch && Session != SessionState::Stopped && InputPolling) AwaitStop(pos);
+  // The report gives the search's own time, not that of a wait for "stop" below.
+  const int64_t elapsed = TickMicroseconds() - SearchStartTime;
+  // Analysis and pondering never end on their own: the move is held back until "stop" (or
+  // "ponderhit"), however early the search ended (last depth, a mate, no legal move). Nobody
+  // can send one without polling.
+  if ((InfiniteSearch || PonderSearch) && Session != SessionState::Stopped && InputPolling) AwaitStop(pos);
   Session = SessionState::Idle;
   PreviousDepth = RootBestDepth;
+  // Stopped before any root move was searched: a legal move all the same.
+  if (RootBestMove == 0) RootBestMove = FallbackRootMove(pos);
 
-  ReportPv(pos, TickMicroseconds() - SearchStartTime, -FullReportWindow, RootBestScore, FullReportWindow);
+  if (MultiPv > 1) ReportMultiPv(pos, elapsed);
+  else ReportPv(pos, elapsed, -FullReportWindow, RootBestScore, FullReportWindow);
   ReportBestMove(RootBestMove);
 }

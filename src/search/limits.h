@@ -24,8 +24,30 @@ extern bool InfiniteSearch;
 extern bool NoClockMode;
 // False in the bench mode: the search then never reads standard input.
 extern bool InputPolling;
+// "nodes N": the search stops once the node count it reports reaches this (0: no limit).
+extern uint64_t NodeLimit;
+// "mate N": the search stops once it has found a mate in this many moves or fewer (0: none).
+extern int MateLimit;
+// "ponder": the search runs without its clock until "ponderhit" starts the clock (and clears
+// this) or "stop" ends it; its bestmove waits for one of them.
+extern bool PonderSearch;
+// "searchmoves": the root searches only these legal moves (none listed: every move).
+constexpr int MaxRootFilter = 256;
+extern Move RootMoveFilter[MaxRootFilter];
+extern int RootMoveFilterCount;
+inline bool RootMoveAllowed(Move move) {
+  if (RootMoveFilterCount == 0) return true;
+  for (int i = 0; i < RootMoveFilterCount; ++i)
+    if (RootMoveFilter[i] == move) return true;
+  return false;
+}
+
+// The MultiPV option: root moves searched to an exact score and reported in each iteration.
+constexpr int MaxMultiPv = 256;
+extern int MultiPv;
 
 extern int64_t SearchStartTime;   // TickMicroseconds() when the search started
+extern int64_t ClockStartTime;    // when its clock started: at the start, or at "ponderhit"
 extern int64_t SearchStartClock;  // ProcessCpuMilliseconds() when the search started
 extern int64_t LastReportTime;    // elapsed time of the last progress line
 
@@ -63,6 +85,8 @@ void TimeCheck(Position* pos, int d);
 void AwaitStop(Position* pos);
 // One PV line of the search; Current must be the root record. Leaves the position as it found it.
 void ReportPv(Position* pos, int64_t elapsed, int alpha, int score, int beta);
+// One line of a MultiPV report (line 1 .. MultiPv): its root move, depth (half plies) and score.
+void ReportPvLine(Position* pos, int64_t elapsed, int line, Move move, int depth, int score);
 // "info depth", "info currmove" and "bestmove".
 void ReportDepth(int depth);
 void ReportCurrentMove(Move move, int number);

@@ -35,12 +35,12 @@ TEST(ScoreText, CentipawnsAndMates) {
 }
 
 TEST(BoundWord, ScoreAgainstTheWindow) {
-  EXPECT_STREQ(BoundWord(10, 10, 20), "upperbound");
-  EXPECT_STREQ(BoundWord(10, 5, 20), "upperbound");
-  EXPECT_STREQ(BoundWord(10, 20, 20), "lowerbound");
-  EXPECT_STREQ(BoundWord(10, 30, 20), "lowerbound");
-  EXPECT_STREQ(BoundWord(10, 11, 20), "score");
-  EXPECT_STREQ(BoundWord(-32767, -29999, 32767), "score");
+  EXPECT_STREQ(BoundWord(10, 10, 20), " upperbound");
+  EXPECT_STREQ(BoundWord(10, 5, 20), " upperbound");
+  EXPECT_STREQ(BoundWord(10, 20, 20), " lowerbound");
+  EXPECT_STREQ(BoundWord(10, 30, 20), " lowerbound");
+  EXPECT_STREQ(BoundWord(10, 11, 20), "");
+  EXPECT_STREQ(BoundWord(-32767, -29999, 32767), "");
 }
 
 TEST(MoveToText, CoordinateNotation) {
@@ -104,7 +104,11 @@ TEST_F(PvReport, WholeLine) {
   RootBestDepth = 24;
   pos->Nodes = 2000000;
   EXPECT_EQ(Report(1500000, 31, 31, 60),
-            "info time 1500 nodes 2000000 nps 1333000 upperbound cp 31 depth 12 seldepth 0 pv e2e4 e7e5\n");
+            "info time 1500 nodes 2000000 nps 1333000 score cp 31 upperbound depth 12 seldepth 0 pv e2e4 e7e5\n");
+  EXPECT_EQ(Report(1500000, 0, 60, 60),
+            "info time 1500 nodes 2000000 nps 1333000 score cp 60 lowerbound depth 12 seldepth 0 pv e2e4 e7e5\n");
+  EXPECT_EQ(Report(1500000, -30000, 29997, 29997),
+            "info time 1500 nodes 2000000 nps 1333000 score mate 2 lowerbound depth 12 seldepth 0 pv e2e4 e7e5\n");
   RootBestDepth = 25;
   EXPECT_EQ(Report(999, -10, 29997, 30000),
             "info time 0 nodes 2000000 nps 0 score mate 2 depth 12 seldepth 0 pv e2e4 e7e5\n");

@@ -39,8 +39,11 @@ std::set<std::string> LegalMoves(const std::string& fen) {
   return moves;
 }
 
+// The move of the last line, a "bestmove" (without its "ponder" reply).
 std::string BestMoveOf(const std::vector<std::string>& lines) {
-  return lines.empty() || lines.back().rfind("bestmove ", 0) != 0 ? "" : lines.back().substr(9);
+  if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0) return "";
+  const std::string rest = lines.back().substr(9);
+  return rest.substr(0, rest.find(' '));
 }
 
 long Count(const std::vector<std::string>& lines, const std::string& prefix) {

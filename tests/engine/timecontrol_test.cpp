@@ -101,14 +101,14 @@ TEST(ParseGo, NothingCarriesOverToTheNextGo) {
 }
 
 TEST(ParseGo, UnknownWordsAreFatal) {
-  const char* const words[] = {"ponder", "nodes", "mate", "searchmoves", "Depth", "5", "infinite2"};
+  const char* const words[] = {"Ponder", "node", "Mate", "searchmove", "Depth", "5", "infinite2"};
   for (const char* word : words) {
     SCOPED_TRACE(word);
     const std::string line = std::string("go depth 3 ") + word + " 1\n";
     Transcript t = RunTranscript("position startpos\n" + line + "quit\n");
     EXPECT_FALSE(t.TimedOut);
     EXPECT_EQ(t.ExitCode, 1);
-    EXPECT_EQ(t.Out, std::string(EngineBanner) + "*** ERRORE ***\ngo string: " + word);
+    EXPECT_EQ(t.Out, std::string(EngineBanner) + "*** ERRORE ***\ngo string: " + word + "\n");
   }
 }
 

@@ -21,6 +21,9 @@ const std::string UciReply =
     "option name PawnsZobrist type spin min 1 max 1024 default 2\n"
     "option name DuzidozMode type check default false\n"
     "option name DuzidozCPUsSizings type spin min 1 max 4 default 1\n"
+    "option name Ponder type check default false\n"
+    "option name MultiPV type spin default 1 min 1 max 256\n"
+    "option name Clear Hash type button\n"
     "uciok\n";
 
 void ExpectTranscript(const std::string& input, const std::string& reply, int status = 0) {
@@ -46,11 +49,21 @@ TEST(UciTranscript, UciReplyLineByLine) {
 TEST(UciTranscript, IsReady) { ExpectTranscript("isready\nisready\nquit\n", "readyok\nreadyok\n"); }
 
 TEST(UciTranscript, UnmatchedLinesPrintNothing) {
-  // Whole-line words with anything around them, other cases, and plain noise.
+  // Whole-line words with other words after them, other cases, and plain noise.
   ExpectTranscript(
-      "hello\nUCI\nuci \n uci\nIsReady\nisready now\nquitter\n quit\nQUIT\nstop\nstopp\n"
-      "ucinewgamex\nsetopt\n\n\n   \nisready\n",
+      "hello\nUCI\nuci x\nIsReady\nisready now\nquitter\nQUIT\nstop\nstopp\nponderhit\n"
+      "ucinewgamex\nsetopt\n\n\n   \n\t\nisready\n",
       "readyok\n");
+}
+
+TEST(UciTranscript, BlanksAroundAndBetweenWordsMeanNothing) {
+  // Spaces and tabs before, after and between words, for every command that answers.
+  ExpectTranscript(" isready\nisready \n\tisready\t\n \t uci \t\n quit \nisready\n",
+                   "readyok\nreadyok\nreadyok\n" + UciReply);
+  // A byte-order mark at the start of the input is no part of the first command.
+  ExpectTranscript("\xEF\xBB\xBFisready\n\xEF\xBB\xBFisready\nisready\n", "readyok\nreadyok\n");
+  // A line with a zero byte in it is dropped whole.
+  ExpectTranscript(std::string("isr\0eady\nisready\n", 16), "readyok\n");
 }
 
 TEST(UciTranscript, SetOptionLinesPrintNothing) {
@@ -104,9 +117,10 @@ TEST(UciTranscript, OverlongLinesAreConsumedWhole) {
   // The tail of an overlong line is never read as a line of its own.
   std::string noise(70000, 'x');
   std::string tailed = std::string(65534, 'a') + "isready";
+  // A word and blanks: what is kept of it is the word.
   std::string headed = "isready" + std::string(70000, ' ');
   std::string exactCrLf = std::string(65533, 'b') + "\r\n";
-  ExpectTranscript(noise + "\n" + tailed + "\n" + headed + "\n" + exactCrLf + "isready\n", "readyok\n");
+  ExpectTranscript(noise + "\n" + tailed + "\n" + headed + "\n" + exactCrLf + "isready\n", "readyok\nreadyok\n");
   // The same with the long lines ending in CR LF and with the input ending inside one.
   ExpectTranscript(noise + "\r\nisready\r\n" + tailed, "readyok\n");
 }
@@ -199,7 +213,7 @@ TEST(SetOption, CpuCountIsClamped) {
     const char* value;
     int64_t expected;
   } cases[] = {{"0", 1}, {"9", 4}, {"3", 3}, {"1", 1}, {"4", 4}, {"-7", 1},
-               {"2 threads", 2}, {"many", 1}, {"", 1}, {"99999999999999999999999", 4}};
+               {"2 threads", 2}, {"many", 1}, {"", 3} /* no value at all: ignored */, {"99999999999999999999999", 4}};
   for (const Case& c : cases) {
     CpuCount = 3;
     Dispatch((std::string("setoption name DuzidozCPUsSizings value ") + c.value).c_str());
@@ -217,7 +231,8 @@ TEST(SetOption, DuzidozModeTakesExactWords) {
       {"setoption name DuzidozMode value false", true, false},
       {"setoption name DuzidozMode value TRUE", false, false},
       {"setoption name DuzidozMode value False", true, true},
-      {"setoption name DuzidozMode value true ", false, false},
+      {"setoption name DuzidozMode value true ", false, true},  // blanks around a line mean nothing
+      {"setoption\tname  DuzidozMode \t value\ttrue", false, true},
       {"setoption name DuzidozMode value 1", false, false},
       {"setoption name duzidozmode value true", false, false},
       {"setoption name DuzidozMode true", false, false},

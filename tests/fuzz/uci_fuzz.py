@@ -485,6 +485,64 @@ def family_go_words(rng):
     return b.case()
 
 
+def blanks(rng):
+    """Separators the protocol allows between and around words."""
+    return rng.choice([" ", " ", " ", "  ", "\t", " \t "])
+
+
+def family_requests(rng):
+    """Well-formed requests beyond depth and clock limits: node and mate limits, searchmoves,
+    pondering with ponderhit or stop, MultiPV, with any blanks between and around words."""
+    b = Builder(rng, "requests")
+    if rng.random() < 0.5:
+        b.line(f"setoption name MultiPV value {rng.choice([1, 2, 3, 5])}")
+    if rng.random() < 0.3:
+        b.line("setoption name Ponder value true")
+    if rng.random() < 0.2:
+        b.line("setoption name Clear Hash")
+    for _ in range(rng.randint(1, 3)):
+        board, moves = random_position(rng)
+        b.position(board, moves)
+        legal = b.pos.legal_moves()
+        sep = blanks(rng)
+        lead = rng.choice(["", "", " ", "\t"])
+        r = rng.random()
+        if r < 0.3:
+            b.line(lead + sep.join(["go", "nodes", str(rng.choice([1, 2, 50, 400, 3000, 20000]))]) + lead)
+            b.searching = True
+            b.searches.append(legal)
+        elif r < 0.5:
+            limit = rng.choice(["depth", "movetime"])
+            words = ["go", "mate", str(rng.randint(1, 3)), limit, str(rng.randint(1, 4 if limit == "depth" else 150))]
+            b.line(lead + sep.join(words))
+            b.searching = True
+            b.searches.append(legal)
+        elif r < 0.75:
+            listed = rng.sample(legal, min(len(legal), rng.randint(1, 4))) if legal else []
+            junk = rng.sample(["e2e4", "a1a1", "zz", "e7e8q", "0000", "h1h8"], rng.randint(0, 2))
+            words = listed + junk
+            rng.shuffle(words)
+            tail = rng.choice([["depth", str(rng.randint(1, 4))], ["movetime", str(rng.randint(1, 100))]])
+            order = rng.random() < 0.5
+            b.line(sep.join(["go"] + (tail + ["searchmoves"] + words if order else ["searchmoves"] + words + tail)))
+            b.searching = True
+            # Only the listed legal moves may be answered (a "junk" word may be one); none listed
+            # leaves every move.
+            allowed = [m for m in legal if m in words]
+            b.searches.append(allowed if allowed else legal)
+        else:
+            t = rng.choice([300, 1000, 3000])
+            b.line(sep.join(["go", "ponder", "wtime", str(t), "btime", str(t)]))
+            b.searching = True
+            b.searches.append(legal)
+            b.sleep(rng.choice([0, 5, 50, 200]))
+            b.stop_search(rng.choice(["ponderhit", "stop", lead + "ponderhit" + lead]))
+        b.await_bestmove()
+    if rng.random() < 0.5:
+        b.quit()
+    return b.case()
+
+
 def family_options(rng):
     b = Builder(rng, "options")
     for _ in range(rng.randint(1, 8)):
@@ -607,7 +665,7 @@ def havoc(rng, case):
 FAMILIES = [
     (family_valid_game, 20), (family_interrupt, 18), (family_smp, 8), (family_bad_fen, 12),
     (family_bad_moves, 10), (family_go_words, 8), (family_options, 8), (family_long_lines, 4),
-    (family_bytes, 8),
+    (family_bytes, 8), (family_requests, 10),
 ]
 HAVOC_RATE = 0.12
 

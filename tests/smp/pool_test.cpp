@@ -438,6 +438,7 @@ TEST_F(Pool, TheMainThreadWaitingForHelpersStillEndsTheSearchOnTime) {
   root->ChildCount.store(1);
   ParseGo("go movetime 30", root);
   SearchStartTime = TickMicroseconds();
+  ClockStartTime = SearchStartTime;
   LastReportTime = 0;
   Session = SessionState::Searching;
   // Should the clock be ignored, the helper "reports" after three seconds and the wait ends

@@ -12,9 +12,11 @@ using Transcripts = SmpFixture;
 
 constexpr int Long = 120000;  // ms: generous bound for searches that end by themselves
 
+// The move of the last line, a "bestmove" (without its "ponder" reply).
 std::string BestMove(const std::vector<std::string>& lines) {
   if (lines.empty() || lines.back().compare(0, 9, "bestmove ") != 0) return "";
-  return lines.back().substr(9);
+  const std::string rest = lines.back().substr(9);
+  return rest.substr(0, rest.find(' '));
 }
 
 // The last report of a search without its clock readings: nodes, score, depth and line.
