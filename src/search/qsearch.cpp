@@ -23,6 +23,28 @@ constexpr int EvasionBonus = 10, EvasionCaptureGap = 200, EvasionMinorGap = 500;
 constexpr int QuietEvasionMargin = 25;
 // PV nodes at the first quiescence ply try quiet gain moves while alpha is within 150 of the value.
 constexpr int GainMoveWindow = 150;
+// Moves one quiescence search may make: games need a few thousand at most, while exchanges among
+// many queens grow without end; past this every node stands on its static value, as a leaf.
+constexpr uint64_t QuiescenceNodeLimit = uint64_t(1) << 16;
+
+// Each thread's node count when its current quiescence search began (a thread runs one at a time).
+struct alignas(64) QuiescenceStart {
+  uint64_t Nodes;
+};
+QuiescenceStart QuiescenceStarts[MaxSearchThreads];
+
+inline void BeginQuiescence(const Position* pos) {
+  QuiescenceStarts[pos->ThreadIndex].Nodes = pos->Nodes.load(std::memory_order_relaxed);
+}
+inline bool QuiescenceSpent(const Position* pos) {
+  return pos->Nodes.load(std::memory_order_relaxed) - QuiescenceStarts[pos->ThreadIndex].Nodes >= QuiescenceNodeLimit;
+}
+
+// The forms as the quiescence search calls them; the entries of the main search start the count.
+template <Side Us> int QSearchNode(Position* pos, int beta, int qdepth);
+template <Side Us> int QSearchCheckNode(Position* pos, int beta, int qdepth);
+template <Side Us> int PvQSearchNode(Position* pos, int alpha, int beta, int qdepth);
+template <Side Us> int PvQSearchCheckNode(Position* pos, int alpha, int beta, int qdepth);
 
 // Enemy pieces, minus the kinds a capture could no longer lift far enough.
 template <Side Them> inline Bitboard WithoutPawns(const Position* pos, Bitboard mask) {
@@ -44,6 +66,7 @@ inline bool ZeroWindowEntry(Position* pos, int beta, bool inCheck, int* result) 
   if (IsDrawnByRule(pos)) return *result = 0, true;
   // Never deeper than the ply stack allows, whatever the line of checks and captures.
   if (pos->Height >= MaxSearchHeight) return *result = inCheck ? 0 : ply->StaticEval, true;
+  if (QuiescenceSpent(pos)) return *result = ply->StaticEval, true;
   return false;
 }
 
@@ -55,6 +78,7 @@ inline bool PvWindowEntry(Position* pos, int alpha, int beta, bool inCheck, int*
   if (beta < -MateScore) return *result = -MateScore, true;
   if (alpha > MateScore) return *result = MateScore, true;
   if (pos->Height >= MaxSearchHeight) return *result = inCheck ? 0 : ply->StaticEval, true;
+  if (QuiescenceSpent(pos)) return *result = ply->StaticEval, true;
   return false;
 }
 
@@ -77,8 +101,8 @@ template <Side Us> inline Bitboard EvasionTargets(const Position* pos, int bound
 template <Side Us> inline bool ZeroWindowChild(Position* pos, Move move, int beta, int qdepth, int* value) {
   constexpr Side Them = Opponent(Us);
   if (!MakeAndEvaluate<Us>(pos, move, beta - EvalMargin, beta + EvalMargin)) return false;
-  *value = InCheck<Them>(pos) ? -QSearchCheck<Them>(pos, 1 - beta, qdepth)
-                              : -QSearch<Them>(pos, 1 - beta, qdepth);
+  *value = InCheck<Them>(pos) ? -QSearchCheckNode<Them>(pos, 1 - beta, qdepth)
+                              : -QSearchNode<Them>(pos, 1 - beta, qdepth);
   UndoMove<Us>(pos, move);
   return true;
 }
@@ -105,15 +129,13 @@ template <Side Us>
 inline bool PvChild(Position* pos, Move move, int alpha, int beta, int qdepth, int* value) {
   constexpr Side Them = Opponent(Us);
   if (!MakeAndEvaluate<Us>(pos, move, -WidestWindow, WidestWindow)) return false;
-  *value = InCheck<Them>(pos) ? -PvQSearchCheck<Them>(pos, -beta, -alpha, qdepth)
-                              : -PvQSearch<Them>(pos, -beta, -alpha, qdepth);
+  *value = InCheck<Them>(pos) ? -PvQSearchCheckNode<Them>(pos, -beta, -alpha, qdepth)
+                              : -PvQSearchNode<Them>(pos, -beta, -alpha, qdepth);
   UndoMove<Us>(pos, move);
   return true;
 }
 
-}  // namespace
-
-template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
+template <Side Us> int QSearchNode(Position* pos, int beta, int qdepth) {
   constexpr Side Them = Opponent(Us);
   int result;
   if (ZeroWindowEntry(pos, beta, false, &result)) return result;
@@ -164,7 +186,7 @@ template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
   return best;
 }
 
-template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth) {
+template <Side Us> int QSearchCheckNode(Position* pos, int beta, int qdepth) {
   int result;
   if (ZeroWindowEntry(pos, beta, true, &result)) return result;
   PlyState* ply = pos->Current;
@@ -218,7 +240,7 @@ template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth) {
   return best;
 }
 
-template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth) {
+template <Side Us> int PvQSearchNode(Position* pos, int alpha, int beta, int qdepth) {
   constexpr Side Them = Opponent(Us);
   int result;
   if (PvWindowEntry(pos, alpha, beta, false, &result)) return result;
@@ -309,7 +331,7 @@ template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth)
         UndoMove<Us>(pos, move);
         continue;
       }
-      const int v = -PvQSearch<Them>(pos, -beta, -alpha, 0);
+      const int v = -PvQSearchNode<Them>(pos, -beta, -alpha, 0);
       UndoMove<Us>(pos, move);
       if (Stopped(pos)) return 0;
       if (v > best) {
@@ -331,7 +353,7 @@ template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth)
   return best;
 }
 
-template <Side Us> int PvQSearchCheck(Position* pos, int alpha, int beta, int qdepth) {
+template <Side Us> int PvQSearchCheckNode(Position* pos, int alpha, int beta, int qdepth) {
   int result;
   if (PvWindowEntry(pos, alpha, beta, true, &result)) return result;
   PlyState* ply = pos->Current;
@@ -368,6 +390,26 @@ template <Side Us> int PvQSearchCheck(Position* pos, int alpha, int beta, int qd
   else
     StoreUpper(key, 1, best);
   return best;
+}
+
+}  // namespace
+
+// Entered from the main search: each begins the count of its own quiescence search.
+template <Side Us> int QSearch(Position* pos, int beta, int qdepth) {
+  BeginQuiescence(pos);
+  return QSearchNode<Us>(pos, beta, qdepth);
+}
+template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth) {
+  BeginQuiescence(pos);
+  return QSearchCheckNode<Us>(pos, beta, qdepth);
+}
+template <Side Us> int PvQSearch(Position* pos, int alpha, int beta, int qdepth) {
+  BeginQuiescence(pos);
+  return PvQSearchNode<Us>(pos, alpha, beta, qdepth);
+}
+template <Side Us> int PvQSearchCheck(Position* pos, int alpha, int beta, int qdepth) {
+  BeginQuiescence(pos);
+  return PvQSearchCheckNode<Us>(pos, alpha, beta, qdepth);
 }
 
 template int QSearch<White>(Position*, int, int);
