@@ -15,6 +15,7 @@
 
 #include "engine/transcript.h"
 #include "engine_session.h"
+#include "test_support.h"
 
 namespace {
 
@@ -77,6 +78,36 @@ TEST(SearchTranscript, DepthLimitEndsWithLegalBestmove) {
     EXPECT_EQ(last.substr(last.find(" pv ") + 4, BestMoveOf(lines).size()), BestMoveOf(lines));
     engine.Send("quit\n");
     EXPECT_EQ(engine.WaitExit(10000), 0);
+  }
+}
+
+// Boards crowded with queens, where nearly every capture is met by another and most moves check:
+// a depth or node limit must still be answered, in a second or so, with a legal move.
+TEST(SearchTranscript, CrowdedBoardsAnswerBoundedRequests) {
+  const char* const fens[] = {
+      "6q1/1QP1q2k/B3q1R1/p1QQqqq1/1Q1q1N2/1PPr4/qQn1Q1QK/n1Q2r1R b - - 15 15",
+      "qq6/R2nQq1k/1QQq1q2/4QrN1/n1q4Q/2QN1n2/rq3P1Q/2Q4K b - - 0 1",
+      "1q6/Q1R2K2/r3Qn2/Q2qqRr1/q2q1q1N/kR1Q1Q1R/5q2/2qQ2Q1 b - - 0 1",
+  };
+  for (const char* given : fens) {
+    for (bool mirrored : {false, true}) {
+      const std::string fen = mirrored ? MirrorFen(given) : given;
+      SCOPED_TRACE(fen);
+      const std::set<std::string> legal = LegalMoves(fen);
+      EngineSession engine;
+      engine.Send("position fen " + fen + "\n");
+      for (const char* request : {"go depth 1", "go depth 3", "go nodes 200000"}) {
+        SCOPED_TRACE(request);
+        engine.Send(std::string(request) + "\n");
+        std::vector<std::string> lines;
+        if (!engine.WaitFor("bestmove", Long, &lines)) {
+          ADD_FAILURE() << "no bestmove";
+          engine.Kill();
+          break;
+        }
+        EXPECT_EQ(legal.count(BestMoveOf(lines)), 1u) << BestMoveOf(lines);
+      }
+    }
   }
 }
 
