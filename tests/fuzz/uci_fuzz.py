@@ -234,6 +234,26 @@ def random_position(rng):
     return Board(fen), moves
 
 
+def crowded_board(rng):
+    """A legal board crowded with queens, 5 to 8 a side among a few other men: nearly every move
+    captures or checks, and exchanges of queens go on and on."""
+    while True:
+        squares = rng.sample(range(64), 64)
+        board = ["."] * 64
+        men = ["K", "k"] + ["Q"] * rng.randint(5, 8) + ["q"] * rng.randint(5, 8)
+        men += [rng.choice("RBNP") for _ in range(rng.randint(0, 5))]
+        men += [rng.choice("rbnp") for _ in range(rng.randint(0, 5))]
+        for man in men:
+            s = next(t for t in squares if board[t] == "." and (man not in "Pp" or 8 <= t < 56))
+            board[s] = man
+        b = Board("4k3/8/8/8/8/8/8/4K3 w - - 0 1")
+        b.board, b.side = board, rng.choice("wb")
+        passive = b.copy()
+        passive.side = "b" if b.side == "w" else "w"
+        if not passive.in_check():  # the side that has just moved may not be left in check
+            return b
+
+
 # Families of cases ------------------------------------------------------------------------------
 
 def family_valid_game(rng):
@@ -543,6 +563,18 @@ def family_requests(rng):
     return b.case()
 
 
+def family_crowded(rng):
+    """Depth-limited searches on boards crowded with queens: each must answer like any other."""
+    b = Builder(rng, "crowded")
+    for _ in range(rng.randint(1, 3)):
+        b.position(crowded_board(rng), [])
+        b.go(f"depth {rng.randint(1, 2)}")
+        b.await_bestmove()
+    if rng.random() < 0.5:
+        b.quit()
+    return b.case()
+
+
 def family_options(rng):
     b = Builder(rng, "options")
     for _ in range(rng.randint(1, 8)):
@@ -665,7 +697,7 @@ def havoc(rng, case):
 FAMILIES = [
     (family_valid_game, 20), (family_interrupt, 18), (family_smp, 8), (family_bad_fen, 12),
     (family_bad_moves, 10), (family_go_words, 8), (family_options, 8), (family_long_lines, 4),
-    (family_bytes, 8), (family_requests, 10),
+    (family_bytes, 8), (family_requests, 10), (family_crowded, 6),
 ]
 HAVOC_RATE = 0.12
 
