@@ -124,11 +124,10 @@ inline Position* LoadBoard(Position* pos, const uint8_t* board, bool whiteToMove
 enum SnapshotLeave : unsigned {
   LeaveNothing = 0,
   LeaveXraySources = 1u << 0,  // WhiteXraySource, BlackXraySource: the evaluation's scratch
-  LeavePlyPastCopy = 1u << 1,  // current record past MakeCopyBytes: attack sets, evaluation, killers...
-  LeaveKillers = 1u << 2,      // Killer1, Killer2 of the current record
-  LeaveSavedFlags = 1u << 3,   // SavedMaterialFlags of the current record (a null move writes it)
-  LeaveMoveMade = 1u << 4,     // MoveMade of the current record
-  LeaveStackPlace = 1u << 5,   // Current, the record below it, the key history below KeyCount
+  LeaveKillers = 1u << 1,      // Killer1, Killer2 of the current record: learned at the node
+  LeaveSavedFlags = 1u << 2,   // SavedMaterialFlags of the current record: a null move writes it
+  LeaveMoveMade = 1u << 3,     // MoveMade of the current record
+  LeaveStackPlace = 1u << 4,   // Current, the record below it, the key history below KeyCount
 };
 
 namespace snapshot_detail {
@@ -203,12 +202,20 @@ inline void PrintValue(std::ostream& out, const uint8_t* p, size_t size) {
   else out << v;
 }
 
+// Byte arrays are indexed by square (Board, the x-ray sources), PieceBoards by piece code.
+inline std::string IndexName(const Field& field, size_t i) {
+  static const char* const Codes[16] = {
+      "WhiteAll", "WhitePawn", "WhiteKnight", "WhiteKing", "WhiteLightBishop", "WhiteDarkBishop", "WhiteRook", "WhiteQueen",
+      "BlackAll", "BlackPawn", "BlackKnight", "BlackKing", "BlackLightBishop", "BlackDarkBishop", "BlackRook", "BlackQueen"};
+  if (field.Element == 1) return {char('a' + i % 8), char('1' + i / 8)};
+  if (field.Size == sizeof(Position::PieceBoards)) return Codes[i];
+  return std::to_string(i);
+}
+
 // Names each element of `fields` (and each byte outside them, padding) where `was` and `now`
-// differ, skipping the fields the `leave` bits leave out and, with LeavePlyPastCopy, every byte
-// from `copyEnd` on.
+// differ, skipping the fields the `leave` bits leave out.
 inline void CompareBytes(const char* prefix, const Field* fields, size_t count, const uint8_t* was,
-                         const uint8_t* now, size_t bytes, unsigned leave, size_t copyEnd, DiffList* diff) {
-  if (!(leave & LeavePlyPastCopy)) copyEnd = bytes;
+                         const uint8_t* now, size_t bytes, unsigned leave, DiffList* diff) {
   std::vector<bool> named(bytes, false);
   for (size_t f = 0; f < count; ++f) {
     const Field& field = fields[f];
@@ -216,18 +223,16 @@ inline void CompareBytes(const char* prefix, const Field* fields, size_t count, 
     if (field.Part & leave) continue;
     for (size_t i = 0; i < field.Size / field.Element; ++i) {
       const size_t at = field.Offset + i * field.Element;
-      if (at >= copyEnd || std::memcmp(was + at, now + at, field.Element) == 0) continue;
+      if (std::memcmp(was + at, now + at, field.Element) == 0) continue;
       std::ostream& out = diff->Next() << prefix << field.Name;
-      // Byte arrays are indexed by square (Board, the x-ray sources).
-      if (field.Size != field.Element && field.Element == 1) out << '[' << char('a' + i % 8) << char('1' + i / 8) << ']';
-      else if (field.Size != field.Element) out << '[' << i << ']';
+      if (field.Size != field.Element) out << '[' << IndexName(field, i) << ']';
       out << " was ";
       PrintValue(out, was + at, field.Element);
       out << ", now ";
       PrintValue(out, now + at, field.Element);
     }
   }
-  for (size_t b = 0; b < copyEnd; ++b)
+  for (size_t b = 0; b < bytes; ++b)
     if (!named[b] && was[b] != now[b]) diff->Next() << prefix << "padding byte " << b;
 }
 
@@ -264,7 +269,7 @@ inline ::testing::AssertionResult GivesBack(const PositionSnapshot& before, cons
   const PositionSnapshot now(pos);
   DiffList diff;
   CompareBytes("", BoardFields, std::size(BoardFields), before.BoardPart, now.BoardPart, BoardPartBytes, leave,
-               BoardPartBytes, &diff);
+               &diff);
   if (!(leave & LeaveStackPlace) && now.Current != before.Current)
     diff.Next() << "Current moved by " << now.Current - before.Current << " records";
   if (now.KeyCount != before.KeyCount) diff.Next() << "KeyCount was " << before.KeyCount << ", now " << now.KeyCount;
@@ -272,10 +277,10 @@ inline ::testing::AssertionResult GivesBack(const PositionSnapshot& before, cons
     if (now.Keys[i] != before.Keys[i]) diff.Next() << "KeyHistory[" << i << "]";
   const auto bytes = [](const PlyState& ply) { return reinterpret_cast<const uint8_t*>(&ply); };
   CompareBytes("ply record: ", PlyFields, std::size(PlyFields), bytes(before.Ply), bytes(now.Ply), sizeof(PlyState),
-               leave, MakeCopyBytes, &diff);
+               leave, &diff);
   if (!(leave & LeaveStackPlace) && before.HasBelow && now.HasBelow)
     CompareBytes("record below: ", PlyFields, std::size(PlyFields), bytes(before.Below), bytes(now.Below),
-                 sizeof(PlyState), LeaveNothing, sizeof(PlyState), &diff);
+                 sizeof(PlyState), LeaveNothing, &diff);
   if (!diff.Any) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "position not given back: " << diff.Text.str();
 }
