@@ -5,13 +5,6 @@
 #include "engine/timecontrol.h"
 #include "search/root.h"
 
-namespace {
-
-// A mate in MateLimit moves or fewer has been found for the side to move.
-bool MateFound() { return MateLimit != 0 && RootBestMove != 0 && RootBestScore >= MateScore - (2 * MateLimit - 1); }
-
-}  // namespace
-
 void TimeCheck(Position* pos, int d) {
   if (Session != SessionState::Searching) return;  // only a running search has a clock to keep
   const int64_t now = TickMicroseconds();

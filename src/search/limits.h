@@ -28,6 +28,8 @@ extern bool InputPolling;
 extern uint64_t NodeLimit;
 // "mate N": the search stops once it has found a mate in this many moves or fewer (0: none).
 extern int MateLimit;
+// "mate N" and no other limit: without the mate, the search goes on until "stop".
+extern bool MateWithoutLimit;
 // "ponder": the search runs without its clock until "ponderhit" starts the clock (and clears
 // this) or "stop" ends it; its bestmove waits for one of them.
 extern bool PonderSearch;
