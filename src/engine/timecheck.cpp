@@ -20,9 +20,12 @@ void TimeCheck(Position* pos, int d) {
 }
 
 void MakeMoveTimeCheck(Position* pos) {
-  // At a finer pace than the full check's, only the node limit is looked at in between.
+  // At a finer pace than the full check's, only the node limit and the hard limit are looked at
+  // in between: the input and the progress line keep the full pace.
   if ((TimeCheckCounter & FullTimeCheckMask) != 0) {
-    if (Session == SessionState::Searching && NodeLimit != 0 && SearchNodes() >= NodeLimit)
+    if (Session != SessionState::Searching) return;
+    if (NodeLimit != 0 && SearchNodes() >= NodeLimit) AbortSearch();
+    if (!PonderSearch && HardLimit <= TightClockLimit && TickMicroseconds() - ClockStartTime > HardLimit)
       AbortSearch();
     return;
   }

@@ -62,6 +62,13 @@ void* MapLarge(size_t bytes) {
   return CommitAligned(bytes);
 }
 
+bool AddressSpaceLeft(size_t bytes) {
+  void* probe = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+  if (!probe) return false;
+  VirtualFree(probe, 0, MEM_RELEASE);
+  return true;
+}
+
 void FreeLarge(void* block, size_t) {
   if (block) VirtualFree(block, 0, MEM_RELEASE);
 }

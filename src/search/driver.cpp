@@ -57,8 +57,9 @@ void RunSearch(Position* pos) {
   RootBestDepth = 0;
   RootBestMove = 0;
   TimeCheckCounter = 0;
-  // A node limit is looked at more often than the clock, so that the search stops close to it.
-  TimeCheckMask = NodeLimit != 0 ? FineTimeCheckMask : FullTimeCheckMask;
+  // A node limit or a tight clock is looked at more often than the full check comes, so that the
+  // search stops close to it.
+  TimeCheckMask = NodeLimit != 0 || HardLimit <= TightClockLimit ? FineTimeCheckMask : FullTimeCheckMask;
   pos->Nodes.store(0, std::memory_order_relaxed);
   if (NoClockMode) ThinKeyHistory(pos);
   ResetPlyStack(pos);

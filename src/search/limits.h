@@ -14,6 +14,9 @@ constexpr int DefaultDepthLimit = 255;
 
 extern int DepthLimit;      // completed plies that end the search
 extern int64_t HardLimit;   // never exceeded; also the movetime
+// A hard limit this small (microseconds) is watched at the fine pace of make's time check: at
+// the full pace a search could run several milliseconds past it.
+constexpr int64_t TightClockLimit = 200000;
 extern int64_t TargetTime;  // the normal time for this move
 extern int64_t EasyTime;    // TargetTime / 4: enough when one move stands out
 extern int64_t LateTime;    // TargetTime * 3 / 4: enough when the best move stayed put

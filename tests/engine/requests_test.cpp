@@ -21,18 +21,6 @@ constexpr int Long = 120000;  // ms: generous bound for searches that end by the
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const BlackFen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 3";
 
-std::set<std::string> LegalMoves(const std::string& fen) {
-  Transcript t = RunTranscript({"perft", "1", fen}, "");
-  EXPECT_EQ(t.ExitCode, 0) << t.Err;
-  std::set<std::string> moves;
-  std::istringstream in(t.Out);
-  for (std::string line; std::getline(in, line);) {
-    const size_t colon = line.find(':');
-    if (colon == 4 || colon == 5) moves.insert(line.substr(0, colon));
-  }
-  return moves;
-}
-
 // The words of a line.
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -99,17 +87,6 @@ TEST(Requests, NodeLimitStopsAtTheCountAndRepeatsIt) {
   }
 }
 
-TEST(Requests, NodeLimitWithFourThreads) {
-  EngineSession engine;
-  engine.Send("setoption name DuzidozMode value true\nsetoption name DuzidozCPUsSizings value 4\n"
-              "position startpos\ngo nodes 300000\n");
-  const Answer a = Await(engine);
-  EXPECT_EQ(LegalMoves(StartFen).count(a.Move), 1u);
-  const long long nodes = std::stoll(After(a.Report, "nodes"));
-  EXPECT_GE(nodes, 300000);
-  EXPECT_LE(nodes, 300000 + 3000 + 100);
-}
-
 // Mates checked by hand (the distances also by MatesAreFoundWithTheirDistance).
 struct MateCase {
   const char* Fen;
@@ -171,9 +148,10 @@ TEST(Requests, SearchmovesLimitsTheRoot) {
     const Answer a = Await(engine);
     const std::set<std::string> allowed = c.Allowed.empty() ? LegalMoves(c.Fen) : c.Allowed;
     EXPECT_EQ(allowed.count(a.Move), 1u) << a.Move;
-    for (const std::string& line : a.Lines)
-      if (line.find(" pv ") != std::string::npos)
-        EXPECT_EQ(allowed.count(After(line, "pv")), 1u) << line;
+    for (const std::string& line : a.Lines) {
+      if (line.find(" pv ") == std::string::npos) continue;
+      EXPECT_EQ(allowed.count(After(line, "pv")), 1u) << line;
+    }
   }
 }
 

@@ -145,10 +145,15 @@ TEST(PvNode, RepetitionFourPliesBackIsADraw) {
   EXPECT_EQ(All(pos, -50, 8), 0);
 }
 
-TEST(PvNode, FiftyMovesOutweighMate) {
-  // Even a mated side scores 0 once the fifty-move count has run out.
+TEST(PvNode, MateOutweighsTheFiftyMoveCount) {
+  // A mate on the hundredth half move stands; anything else there is a draw, found without a
+  // search below the node.
   Position* pos = Root("R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 100 80");
-  EXPECT_EQ(Pv(pos, 4), 0);
+  EXPECT_EQ(Pv(pos, 4), -MateScore);
+  pos = Root("R5k1/5pp1/8/8/8/8/5PPP/6K1 b - - 100 80");
+  EXPECT_EQ(Pv(pos, 4), 0) << "h7 is free";
+  pos = Root("6k1/5ppp/8/8/8/8/5PPP/R5K1 b - - 100 80");
+  EXPECT_EQ(Pv(pos, 4), 0) << "not in check";
   EXPECT_EQ(pos->Nodes, 0u);
 }
 
