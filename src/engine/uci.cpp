@@ -100,7 +100,8 @@ void SendIdentity() {
   Print("id name %s verzione %s\n", EngineName, EngineVersion);
   Print("id author the QUENTAR authors\n");
   Print("id protocol UCI\n");
-  Print("id about bitboard alpha-beta engine, up to %d search threads\n", MaxCpuCount);
+  Print("id about version %s, bitboard alpha-beta engine, up to %d search threads\n", EngineVersionNumber,
+        MaxCpuCount);
   Print("option name Hash type spin default 128 min 4 max 16384\n");
   Print("option name PawnsZobrist type spin min 1 max 1024 default 2\n");
   Print("option name DuzidozMode type check default false\n");

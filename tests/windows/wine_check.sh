@@ -66,8 +66,8 @@ keeper=$!
 exec 9<&-
 
 # From here on Wine works, so anything that goes wrong is the engine's fault.
-version=$("$WINE" "$exe" --version 2>&1)
-if [ "$version" != "QUENTAR verzione MULTICORE" ]; then
+version=$("$WINE" "$exe" --version 2>&1 | tr -d '\r')
+if ! [[ "$version" =~ ^QUENTAR\ [0-9]+\.[0-9]+\.[0-9]+\ \(verzione\ MULTICORE\)$ ]]; then
   banner "WINE CHECK FAILED: $exe --version printed '$version'"
   exit 1
 fi
