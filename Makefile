@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: all build engine run test test-long bench clean test-asan test-tsan ci fuzz windows test-windows \
-	portable
+	portable deb
 
 all: build
 
@@ -85,10 +85,13 @@ test-windows: windows
 	bash tests/windows/wine_check.sh build-windows/quentar.exe
 
 # A binary for other machines: no CPU-specific instructions (the compiler's default target), in
-# its own directory.
+# its own directory; make deb packages it for Debian and Ubuntu.
 PORTABLE_BUILD ?= build-portable
 portable:
 	$(MAKE) engine BUILD=$(PORTABLE_BUILD) CMAKE_FLAGS="-DQUENTAR_NATIVE=OFF $(CMAKE_FLAGS)"
+
+deb: portable
+	cd $(PORTABLE_BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) build-bench build-asan build-tsan build-windows $(PORTABLE_BUILD)
