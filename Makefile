@@ -3,20 +3,27 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build engine run test test-long bench clean test-asan test-tsan ci fuzz windows test-windows
+.PHONY: all build engine run test test-long bench clean test-asan test-tsan ci fuzz windows test-windows \
+	portable deb
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# $(call configure,DIR,FIRST,FLAGS) configures DIR when it has no cache yet (with FIRST, options
+# for a first configure only, such as a toolchain file) and again whenever FLAGS are given:
+# CMake keeps every value it cached, so flags given to make would not reach an existing build.
+define configure
+	@if [ ! -f $(1)/CMakeCache.txt ]; then set -x; cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release $(2) $(3); \
+	elif [ -n "$(strip $(3))" ]; then set -x; cmake -S . -B $(1) $(3); fi
+endef
 
-build: $(BUILD)/CMakeCache.txt
+build:
+	$(call configure,$(BUILD),,$(CMAKE_FLAGS))
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The engine alone: a compiler and CMake are all it needs (a first configure leaves the tests
 # out, so it needs neither GoogleTest nor Python; make test adds them).
 engine:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQUENTAR_TESTS=OFF $(CMAKE_FLAGS)
+	$(call configure,$(BUILD),-DQUENTAR_TESTS=OFF,$(CMAKE_FLAGS))
 	cmake --build $(BUILD) -j $(JOBS) --target quentar
 
 run: engine
@@ -24,7 +31,8 @@ run: engine
 
 # A build configured without the tests, or without GoogleTest, is configured again with them
 # (GoogleTest may have been installed since). Configuring fails when Python 3.11 is missing.
-test: $(BUILD)/CMakeCache.txt
+test:
+	$(call configure,$(BUILD),,$(CMAKE_FLAGS))
 	@grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DQUENTAR_TESTS=ON >/dev/null
 	@! grep -q '^QUENTAR_TESTS_BUILT:INTERNAL=NO_GTEST' $(BUILD)/CMakeCache.txt || \
 	  { echo "make test needs GoogleTest: sudo apt-get install libgtest-dev"; exit 1; }
@@ -69,12 +77,21 @@ fuzz: build
 # scripted sessions and a short fuzz run on it under Wine.
 WINDOWS_ARCH ?= x86-64-v2
 windows:
-	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DQUENTAR_NATIVE=OFF -DQUENTAR_TESTS=OFF -DCMAKE_CXX_FLAGS=-march=$(WINDOWS_ARCH)
+	$(call configure,build-windows,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUENTAR_TESTS=OFF,\
+	  -DQUENTAR_NATIVE=OFF -DCMAKE_CXX_FLAGS=-march=$(WINDOWS_ARCH) $(CMAKE_FLAGS))
 	cmake --build build-windows -j $(JOBS) --target quentar
 
 test-windows: windows
 	bash tests/windows/wine_check.sh build-windows/quentar.exe
 
+# A binary for other machines: no CPU-specific instructions (the compiler's default target), in
+# its own directory; make deb packages it for Debian and Ubuntu.
+PORTABLE_BUILD ?= build-portable
+portable:
+	$(MAKE) engine BUILD=$(PORTABLE_BUILD) CMAKE_FLAGS="-DQUENTAR_NATIVE=OFF $(CMAKE_FLAGS)"
+
+deb: portable
+	cd $(PORTABLE_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-tsan build-windows
+	rm -rf $(BUILD) build-bench build-asan build-tsan build-windows $(PORTABLE_BUILD)

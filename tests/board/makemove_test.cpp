@@ -119,6 +119,8 @@ struct Case {
   int rule50After;  // the position starts at 7
   bool overflow;
 };
+// A failing case is shown by its name, not by a dump of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case Cases[] = {
     {"WhiteKingSideCastle", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R", true, 15, 0, "e1g1",

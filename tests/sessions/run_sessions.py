@@ -192,7 +192,7 @@ def main():
     ap.add_argument("--binary", required=True)
     ap.add_argument("--seed", default="1", help="seed for the random sleeps")
     ap.add_argument("--verbose", action="store_true", help="print every transcript")
-    ap.add_argument("--launcher", default="", help="command that runs the binary (e.g. wine64)")
+    ap.add_argument("--launcher", default="", help="command that runs the binary (e.g. wine or /usr/lib/wine/wine64)")
     ap.add_argument("sessions", nargs="+")
     args = ap.parse_args()
     launcher = shlex.split(args.launcher)
