@@ -23,6 +23,19 @@
 #include "engine/report.h"       // QuietSearches
 #include "engine/timecontrol.h"  // QuietSearches
 
+// The build runs under a sanitizer: its shadow memory does not mix with address-space limits,
+// and its timings measure the instrumentation.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUENTAR_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUENTAR_SANITIZED 1
+#endif
+#endif
+#ifndef QUENTAR_SANITIZED
+#define QUENTAR_SANITIZED 0
+#endif
+
 // While alive, in-process searches are quiet and deaf (the test binary's own standard input is
 // not the engine's) and run on one thread; afterwards the engine is as it starts.
 struct QuietSearches {

@@ -13,6 +13,7 @@
 
 #include "engine/transcript.h"
 #include "engine_session.h"
+#include "test_support.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ Transcript Limited(const std::string& limit, const std::string& input) {
 }
 
 TEST(Clock, ShortMemoryAndStackEndCleanly) {
+  if (QUENTAR_SANITIZED) GTEST_SKIP() << "address-space limits do not mix with sanitizer shadow memory";
   const std::string search = "uci\nisready\nposition startpos moves e2e4\ngo depth 8\nisready\n";
   const std::string threaded = std::string("uci\n") + FourThreads + "isready\nposition startpos\ngo depth 8\nisready\n";
   for (const std::string& limit : {std::string("ulimit -v 100000"), std::string("ulimit -v 60000"),

@@ -9,6 +9,7 @@
 
 #include "engine/transcript.h"
 #include "engine_session.h"
+#include "test_support.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const char* const Crowded = "2B5/1Nnqb1k1/8/1QB1b1qQ/2r4R/K3N3/3n1Q1q/3R1r2 b - 
 const char* const CrowdedWhite = "3r1R2/3N1q1Q/k3n3/2R4r/1qb1B1Qq/8/1nNQB1K1/2b5 w - - 0 1";
 
 TEST(ClockTiming, HardLimitHeldOnTinyClocks) {
+  if (QUENTAR_SANITIZED) GTEST_SKIP() << "a sanitizer build's timings measure its instrumentation";
   // The hard limit of a clock under 20 ms is 5 ms: the move comes well inside the clock.
   const char* const fens[] = {Crowded, CrowdedWhite, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                               "r2q1rk1/pp2ppbp/2p2np1/6B1/3PP1b1/Q1P2N2/P4PPP/3RKB1R b K - 0 13"};

@@ -312,11 +312,6 @@ TEST_F(PawnsTest, ConcurrentStoresNeverYieldAForeignEntry) {
   ResizePawnHash(2);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUENTAR_SANITIZED 1
-#else
-#define QUENTAR_SANITIZED 0
-#endif
 
 // Runs in a child process: limits the address space, resizes, and exits with 0 when all is well.
 [[noreturn]] void ResizeUnderMemoryLimit() {
