@@ -133,7 +133,7 @@ uint64_t PoolNodes() {
 void CreateWorkers() {
   // A count raised since the workers were made gets its missing workers now, so that every
   // index below it has a running thread before any work can be handed to it.
-  const int threads = int(std::clamp<int64_t>(CpuCount, 1, MaxThreads));
+  const int threads = PlatformHasThreads ? int(std::clamp<int64_t>(CpuCount, 1, MaxThreads)) : 1;
   SearchThreads.store(threads, std::memory_order_relaxed);
   for (int t = ThreadsCreated.load(std::memory_order_relaxed); t < threads; ++t)
     StartThread(ThreadStart, &ThreadArgument[t]);
