@@ -60,6 +60,6 @@ quentar_wasm_engine(quentar-pthreads QuentarPthreads ON)
 quentar_wasm_engine(quentar-asyncify QuentarAsyncify OFF)
 
 # The hosts beside the builds: build-wasm/quentar.mjs is the engine as a Node program.
-foreach(file host.js node-engine.mjs quentar.mjs)
+foreach(file host.js node-engine.mjs quentar.mjs index.mjs worker.js)
   configure_file(${CMAKE_SOURCE_DIR}/js/${file} ${CMAKE_BINARY_DIR}/${file} COPYONLY)
 endforeach()

@@ -44,10 +44,11 @@
       // The runtime ends the engine: after the last thread has stopped, or when main has
       // returned; the threads build ends this way on "quit" too.
       onExit: (status) => exit(status),
-      // Called on every exit the runtime makes, also when main returns into a still suspended
-      // engine (no end then): the exception only unwinds the engine's stack.
+      // Called after every exit the runtime makes, also when main returns into a suspended
+      // engine (which goes on): the exception then unwinds main's stack. After the end there is
+      // nothing to unwind.
       quit: (status, toThrow) => {
-        throw toThrow;
+        if (!exited) throw toThrow;
       },
       // The build without threads ends here, its stack left suspended.
       quentarExit: (status) => exit(status),

@@ -8,6 +8,7 @@
 // host share one thread: a wait suspends the engine until the host pushes (Asyncify), and a
 // poll during a search lets the host's events run now and then.
 #include <emscripten.h>
+#include <emscripten/threading.h>
 
 #include <atomic>
 #include <cstddef>
@@ -92,8 +93,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE InputRing* quentar_input_ring() { return &Ring; 
 void InitProcess() {}
 
 #ifdef __EMSCRIPTEN_PTHREADS__
-// The runtime ends every thread and hands the status to the host.
-void ExitProcessNow(int status) { std::_Exit(status); }
+// The host's thread ends the runtime: every thread stops, this one included, and the status
+// goes to the host (js/host.js). Meanwhile this thread waits; the C library's exit would come
+// back here once the host had done it, and run into a trap.
+void ExitProcessNow(int status) {
+  MAIN_THREAD_ASYNC_EM_ASM({ procExit($0); }, status);
+  static std::atomic<int32_t> never{0};
+  for (;;) __builtin_wasm_memory_atomic_wait32(reinterpret_cast<int32_t*>(&never), 0, -1);
+}
 #else
 // Without threads the exit would be an exception thrown through whatever host callback resumed
 // the engine last; instead the status goes to the host (js/host.js), and the engine stays
