@@ -59,7 +59,58 @@ endfunction()
 quentar_wasm_engine(quentar-pthreads QuentarPthreads ON)
 quentar_wasm_engine(quentar-asyncify QuentarAsyncify OFF)
 
-# The hosts beside the builds: build-wasm/quentar.mjs is the engine as a Node program.
-foreach(file host.js node-engine.mjs quentar.mjs index.mjs worker.js)
+# The hosts beside the builds, and the npm package's manifest: build-wasm/quentar.mjs is the
+# engine as a Node program, and `npm pack` in build-wasm makes the package (make package).
+foreach(file host.js node-engine.mjs quentar.mjs index.mjs worker.js package.json README.md)
   configure_file(${CMAKE_SOURCE_DIR}/js/${file} ${CMAKE_BINARY_DIR}/${file} COPYONLY)
 endforeach()
+
+# The tests (make test-wasm, after make web and make package): the bench signature, the UCI
+# sessions and a fuzz sample under Node, for each build; the packed package; the page in headless
+# Chromium, isolated (threads build) and not (Asyncify build).
+enable_testing()
+find_package(Python3 3.11 COMPONENTS Interpreter)
+find_program(NODE_EXECUTABLE node)
+if(NOT Python3_FOUND OR NOT NODE_EXECUTABLE)
+  message(FATAL_ERROR "The WebAssembly tests need Python 3.11 or later and Node (sudo apt-get install python3 nodejs).")
+endif()
+set(QUENTAR_WASM_FUZZ_CASES 40 CACHE STRING "Cases of the fuzz sample under Node, for each build")
+set(engine_mjs ${CMAKE_BINARY_DIR}/quentar.mjs)
+file(GLOB session_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/sessions/*.session)
+foreach(build pthreads asyncify)
+  set(env QUENTAR_WASM_BUILD=${build})
+  add_test(NAME wasm.${build}.bench.signature
+    COMMAND ${CMAKE_COMMAND} -DBINARY=${engine_mjs} -DSIGNATURE=${CMAKE_SOURCE_DIR}/tests/bench_signature
+      -P ${CMAKE_SOURCE_DIR}/tests/bench_signature.cmake)
+  foreach(session ${session_files})
+    get_filename_component(session_name ${session} NAME_WE)
+    add_test(NAME wasm.${build}.session.${session_name}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/sessions/run_sessions.py
+        --launcher ${NODE_EXECUTABLE} --binary ${engine_mjs} ${session})
+  endforeach()
+  add_test(NAME wasm.${build}.fuzz.regressions
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/fuzz/uci_fuzz.py --launcher ${NODE_EXECUTABLE}
+      --binary ${engine_mjs} --replay ${CMAKE_SOURCE_DIR}/tests/fuzz/regressions)
+  add_test(NAME wasm.${build}.fuzz.short
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/fuzz/uci_fuzz.py --launcher ${NODE_EXECUTABLE}
+      --binary ${engine_mjs} --cases ${QUENTAR_WASM_FUZZ_CASES} --seed wasm-${build})
+  set(build_tests wasm.${build}.bench.signature wasm.${build}.fuzz.regressions wasm.${build}.fuzz.short)
+  foreach(session ${session_files})
+    get_filename_component(session_name ${session} NAME_WE)
+    list(APPEND build_tests wasm.${build}.session.${session_name})
+  endforeach()
+  set_tests_properties(${build_tests} PROPERTIES ENVIRONMENT ${env} TIMEOUT 600)
+endforeach()
+
+file(READ ${CMAKE_SOURCE_DIR}/js/package.json package_manifest)
+string(JSON package_version GET ${package_manifest} version)
+add_test(NAME wasm.package
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/wasm/package_test.mjs
+    ${CMAKE_BINARY_DIR}/quentar-${package_version}.tgz)
+add_test(NAME wasm.page.isolated
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/wasm/page_test.mjs
+    --screenshot ${CMAKE_BINARY_DIR}/page-isolated.png ${CMAKE_BINARY_DIR}/web)
+add_test(NAME wasm.page.plain
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/wasm/page_test.mjs --no-isolation
+    --screenshot ${CMAKE_BINARY_DIR}/page-plain.png ${CMAKE_BINARY_DIR}/web)
+set_tests_properties(wasm.package wasm.page.isolated wasm.page.plain PROPERTIES TIMEOUT 300)
