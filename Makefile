@@ -85,6 +85,7 @@ WASM_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 PORT ?= 8080
 
 wasm:
+	@command -v emcmake >/dev/null || { echo "make wasm needs emscripten: sudo apt-get install emscripten"; exit 1; }
 	@test -f build-wasm/CMakeCache.txt || $(WASM_ENV) emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release
 	$(WASM_ENV) cmake --build build-wasm -j $(JOBS)
 

@@ -35,11 +35,18 @@ const TYPES = {
   ".json": "application/json",
 };
 
+// Every answer carries them: an error page is a document too.
+const isolation = isolated ? {
+  "Cross-Origin-Opener-Policy": "same-origin",
+  "Cross-Origin-Embedder-Policy": "require-corp",
+  "Cross-Origin-Resource-Policy": "same-origin",
+} : {};
+
 const server = createServer((request, response) => {
   const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
   let file = normalize(join(dir, path));
   if (file !== dir && !file.startsWith(dir + sep)) {
-    response.writeHead(403).end();
+    response.writeHead(403, isolation).end();
     return;
   }
   let stat;
@@ -47,20 +54,15 @@ const server = createServer((request, response) => {
     stat = statSync(file);
     if (stat.isDirectory()) stat = statSync((file = join(file, "index.html")));
   } catch {
-    response.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
+    response.writeHead(404, { ...isolation, "Content-Type": "text/plain" }).end("not found\n");
     return;
   }
-  const headers = {
+  response.writeHead(200, {
+    ...isolation,
     "Content-Type": TYPES[extname(file)] || "application/octet-stream",
     "Content-Length": stat.size,
     "Cache-Control": "no-cache",
-  };
-  if (isolated) {
-    headers["Cross-Origin-Opener-Policy"] = "same-origin";
-    headers["Cross-Origin-Embedder-Policy"] = "require-corp";
-    headers["Cross-Origin-Resource-Policy"] = "same-origin";
-  }
-  response.writeHead(200, headers);
+  });
   if (request.method === "HEAD") response.end();
   else createReadStream(file).pipe(response);
 });

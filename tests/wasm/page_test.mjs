@@ -1,7 +1,8 @@
 // The page in headless Chromium, as a person would use it: served cross-origin isolated (the
 // threads build) or not (the Asyncify build), it must start its engine, play 10 moves against
 // the user through the board's own mouse events (every engine move checked with chess.js), run
-// an analysis for 2 s and stop it, and show what it found.
+// an analysis for 2 s and stop it, and show what it found; the package's API must work in a
+// module Worker of the page as well.
 //
 //   node tests/wasm/page_test.mjs [--no-isolation] [--screenshot FILE] [WEB_DIR]
 //
@@ -142,6 +143,29 @@ async function analyse(page, game) {
   return { stop, isready };
 }
 
+// The package's API from a module Worker of the page: one search, then quit.
+async function workerApi(page) {
+  const result = await page.evaluate(async () => {
+    const source = `import { createEngine } from "${location.origin}/engine/index.mjs";
+      const engine = await createEngine({ threads: 2 });
+      engine.onLine((line) => {
+        if (line.startsWith("bestmove"))
+          engine.quit().then((status) => postMessage({ build: engine.build, threads: engine.threads, line, status }));
+      });
+      engine.send("position startpos moves e2e4");
+      engine.send("go depth 8");`;
+    const worker = new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })), { type: "module" });
+    return new Promise((resolve) => {
+      worker.onmessage = ({ data }) => resolve(data);
+      worker.onerror = (event) => resolve({ error: event.message || "failed" });
+      setTimeout(() => resolve({ error: "no bestmove in 20 s" }), 20000);
+    });
+  });
+  const threads = isolated ? 2 : 1;
+  check(result.build === expectedBuild && result.threads === threads && result.status === 0 &&
+    /^bestmove [a-h][1-8][a-h][1-8]$/.test(result.line ?? ""), `the API in a Worker: ${JSON.stringify(result)}`);
+}
+
 const server = await startServer(webDir, { isolated });
 const chromium = await launchChromium();
 let timings = {};
@@ -156,6 +180,7 @@ try {
   const game = await play(page);
   if (game && !failures.length) Object.assign(timings, await analyse(page, game));
   if (screenshot) await page.screenshot({ path: screenshot });
+  await workerApi(page);
 } catch (error) {
   failures.push(`${error.message}`);
 } finally {
