@@ -103,9 +103,10 @@ package: wasm
 	cd build-wasm && npm pack --silent
 
 # The WebAssembly tests: bench signature, sessions and a fuzz sample under Node for both builds,
-# the packed package, and the page in headless Chromium (isolated and not).
+# the packed package, and the page in headless Chromium (isolated and not). Two tests per core:
+# the sessions and the page mostly wait.
 test-wasm: web package
-	cd build-wasm && ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd build-wasm && ctest --output-on-failure --no-tests=error -j $$(( 2 * $(JOBS) ))
 
 clean:
 	rm -rf $(BUILD) build-bench build-asan build-tsan build-windows build-wasm

@@ -100,6 +100,8 @@ foreach(build pthreads asyncify)
     list(APPEND build_tests wasm.${build}.session.${session_name})
   endforeach()
   set_tests_properties(${build_tests} PROPERTIES ENVIRONMENT ${env} TIMEOUT 600)
+  # It runs one engine per usable core.
+  set_tests_properties(wasm.${build}.fuzz.short PROPERTIES PROCESSORS 2)
 endforeach()
 
 file(READ ${CMAKE_SOURCE_DIR}/js/package.json package_manifest)
@@ -114,3 +116,5 @@ add_test(NAME wasm.page.plain
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/wasm/page_test.mjs --no-isolation
     --screenshot ${CMAKE_BINARY_DIR}/page-plain.png ${CMAKE_BINARY_DIR}/web)
 set_tests_properties(wasm.package wasm.page.isolated wasm.page.plain PROPERTIES TIMEOUT 300)
+# Chromium runs several processes.
+set_tests_properties(wasm.page.isolated wasm.page.plain PROPERTIES PROCESSORS 2)
