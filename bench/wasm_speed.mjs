@@ -5,8 +5,8 @@
 //
 //   node bench/wasm_speed.mjs [--rounds N] [--depth D] [--native build/quentar]
 //
-// Needs make web (and npm ci for puppeteer-core). Prints each run, then per engine the median
-// nodes per second and its ratio to native, and the node counts (which must all be equal).
+// Needs make web (and npm ci for puppeteer-core). Prints each run, then per engine the median and
+// best nodes per second, the ratio to native, and the node counts (which must all be equal).
 import { spawn } from "node:child_process";
 import { join } from "node:path";
 import { launchChromium, ROOT, startServer } from "../tests/wasm/browser.mjs";
@@ -106,13 +106,17 @@ try {
   plain.stop();
 }
 
+// On a shared machine single runs vary: the ratio is taken round by round (each engine against
+// the native run just before it), and the best run is shown beside the median.
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 for (const [kind, byEngine] of Object.entries(results)) {
-  const base = median(byEngine.native.map((r) => r.nps));
-  console.log(`\n${kind === "bench" ? "bench" : `search to depth ${depth}`} (median of ${rounds})`);
+  console.log(`\n${kind === "bench" ? "bench" : `search to depth ${depth}`} (${rounds} rounds)` +
+    "      median nodes/s    best   ratio to native (median of rounds)");
   for (const [name, runs] of Object.entries(byEngine)) {
-    const nps = median(runs.map((r) => r.nps));
+    const nps = runs.map((r) => r.nps);
+    const ratio = median(runs.map((r, i) => r.nps / byEngine.native[i].nps));
     const counts = [...new Set(runs.map((r) => r.nodes))].join("/");
-    console.log(`  ${name.padEnd(18)} ${String(nps).padStart(9)} nodes/s  ${(nps / base).toFixed(2)}x  nodes ${counts}`);
+    console.log(`  ${name.padEnd(18)} ${String(median(nps)).padStart(9)} ${String(Math.max(...nps)).padStart(9)}` +
+      `   ${ratio.toFixed(2)}x   nodes ${counts}`);
   }
 }

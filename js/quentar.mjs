@@ -15,7 +15,8 @@ try {
   engine = startNodeEngine({
     build,
     arguments: process.argv.slice(2),
-    // A search has threads besides main and the background job's.
+    // Ready before main starts: the engine's main, the background job and the table fill's
+    // helper (search threads come when DuzidozMode asks for them).
     poolSize: 3,
     // Byte for byte, as the native program writes: an unterminated fatal message included.
     onOutput: (fd, bytes) => (fd === 2 ? process.stderr : process.stdout).write(bytes),

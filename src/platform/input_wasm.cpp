@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t RingBytes = uint32_t(1) << 18;
 
-// The host's view, read from its side by byte offsets: keep the fields in this order (js/ring.js).
+// The host's view, read from its side by byte offsets: keep the fields in this order (js/host.js).
 struct InputRing {
   std::atomic<uint32_t> Head;    // bytes the host has written, ever (wraps)
   std::atomic<uint32_t> Tail;    // bytes the engine has read, ever (wraps)
@@ -55,7 +55,7 @@ void WaitForHost(int32_t seen) {
 }
 void LetHostRun() {}
 #else
-// Resolved by the host's next write or end of input (js/ring.js).
+// Resolved by the host's next write or end of input (js/host.js).
 EM_ASYNC_JS(void, SuspendUntilInput, (), {
   await new Promise(resolve => { Module["quentarInputWaiter"] = resolve; });
 });
