@@ -62,21 +62,25 @@ async function chromiumEngine(browser, url, build) {
   await page.goto(url);
   await page.waitForFunction(() => !!window.quentar, { timeout: 30000 });
   await page.evaluate(() => window.quentar.ready);
-  return async (kind) => page.evaluate(async (build, kind, search) => {
-    const { createEngine } = await import("./engine/index.mjs");
-    const lines = [];
-    const engine = await createEngine({ build, arguments: kind === "bench" ? ["bench"] : [], onLine: (l) => lines.push(l) });
-    if (kind === "bench") {
-      await engine.exited;
-    } else {
-      await new Promise((resolve) => {
-        engine.onLine((l) => { if (l.startsWith("bestmove")) resolve(); });
-        for (const line of search) engine.send(line);
-      });
-      await engine.quit();
-    }
-    return lines;
-  }, build, kind, SEARCH);
+  return async (kind) => {
+    // A page in the background gets a renderer of lower priority.
+    await page.bringToFront();
+    return page.evaluate(async (build, kind, search) => {
+      const { createEngine } = await import("./engine/index.mjs");
+      const lines = [];
+      const engine = await createEngine({ build, arguments: kind === "bench" ? ["bench"] : [], onLine: (l) => lines.push(l) });
+      if (kind === "bench") {
+        await engine.exited;
+      } else {
+        await new Promise((resolve) => {
+          engine.onLine((l) => { if (l.startsWith("bestmove")) resolve(); });
+          for (const line of search) engine.send(line);
+        });
+        await engine.quit();
+      }
+      return lines;
+    }, build, kind, SEARCH);
+  };
 }
 
 const isolated = await startServer(web, { isolated: true });
