@@ -430,7 +430,16 @@ if (build !== "pthreads") {
   $("threads").title = "Threads need a cross-origin isolated page (the pthreads build)";
 }
 timings.created = performance.now();
-engine = await createEngine({ build, onLine: handleLine });
+try {
+  engine = await createEngine({ build, onLine: handleLine });
+} catch (error) {
+  $("engine-status").textContent = `the engine could not start: ${error.message}`;
+  throw error;
+}
+engine.exited.then((status) => {
+  $("engine-status").textContent = `the engine has stopped (status ${status})`;
+  board.disableMoveInput();
+});
 engine.send("uci");
 engine.send("isready");
 await ready;
