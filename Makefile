@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: all build engine run test test-long bench clean test-asan test-tsan ci fuzz windows test-windows \
-	portable deb
+	portable deb wasm web serve package test-wasm
 
 all: build
 
@@ -93,5 +93,36 @@ portable:
 deb: portable
 	cd $(PORTABLE_BUILD) && cpack -G DEB
 
+# WebAssembly (README "In the browser and in Node"), with Debian's emscripten, Node and npm:
+# build-wasm/ gets the two engines (threads and Asyncify), quentar.mjs (the engine as a Node
+# program), the page (make web, served by make serve) and the npm package (make package).
+# The emscripten's JS optimizer needs Debian's Node modules on its path.
+WASM_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+PORT ?= 8080
+
+wasm:
+	@command -v emcmake >/dev/null || { echo "make wasm needs emscripten: sudo apt-get install emscripten"; exit 1; }
+	@test -f build-wasm/CMakeCache.txt || $(WASM_ENV) emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release
+	$(WASM_ENV) cmake --build build-wasm -j $(JOBS)
+
+# The page's board and rules and the browser tests' driver, as package-lock.json pins them.
+node_modules/.package-lock.json: package.json package-lock.json
+	npm ci --no-audit --no-fund
+
+web: wasm node_modules/.package-lock.json
+	node web/build.mjs build-wasm
+
+serve: web
+	node web/serve.mjs --port $(PORT) build-wasm/web
+
+package: wasm
+	cd build-wasm && npm pack --silent
+
+# The WebAssembly tests: bench signature, sessions and a fuzz sample under Node for both builds,
+# the packed package, and the page in headless Chromium (isolated and not). Two tests per core:
+# the sessions and the page mostly wait.
+test-wasm: web package
+	cd build-wasm && ctest --output-on-failure --no-tests=error -j $$(( 2 * $(JOBS) ))
+
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-tsan build-windows $(PORTABLE_BUILD)
+	rm -rf $(BUILD) build-bench build-asan build-tsan build-windows build-wasm $(PORTABLE_BUILD)

@@ -11,6 +11,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/atomic_ref_wasm.h"
+#endif
+
 // One step of a busy wait: lets a sibling hyper-thread run.
 inline void CpuPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -100,6 +104,14 @@ int UsableProcessors();
 // be set small, as by ulimit -s).
 size_t StackRoom();
 
+// False in a build that cannot start threads (WebAssembly without shared memory): a search
+// there runs on the calling thread alone, and StartThread must not be called.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool PlatformHasThreads = false;
+#else
+constexpr bool PlatformHasThreads = true;
+#endif
+
 // Process set-up before anything is read or written: a closed standard output must make writes
 // fail rather than end the process, and protocol lines go out byte for byte as printed.
 void InitProcess();
@@ -135,7 +147,8 @@ constexpr size_t HugePageBytes = size_t(2) << 20;
 constexpr size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 // Memory for the large tables: starts on a 2 MB boundary (huge pages are asked for where the
-// system has them) and reads zero, but pages are only made resident by ZeroFill. nullptr when
+// system has them) and reads zero (in WebAssembly only after ZeroFill, which every caller
+// makes before reading), but pages are only made resident by ZeroFill. nullptr when
 // the block cannot be had, or when it is more than half of the machine's physical memory: a
 // table that large would be paged out or get the process killed once it is filled.
 void* AllocateLarge(size_t bytes);

@@ -140,7 +140,7 @@ uint64_t PoolNodes() {
 void CreateWorkers() {
   // No more threads than processors the process may run on: a thread without one would take
   // the main thread's turns, and only the main thread keeps the clock.
-  int threads = int(std::clamp<int64_t>(CpuCount, 1, MaxThreads));
+  int threads = PlatformHasThreads ? int(std::clamp<int64_t>(CpuCount, 1, MaxThreads)) : 1;
   threads = std::min(threads, UsableProcessors());
   // A count raised since the workers were made gets its missing workers now, so that every
   // index below it has a running thread before any work can be handed to it. A thread the

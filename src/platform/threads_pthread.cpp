@@ -1,12 +1,24 @@
-// Threads, the processor count and the stack limit on POSIX systems.
+// Threads, the processor count and the stack limit through POSIX threads: POSIX systems and
+// WebAssembly with shared memory; a WebAssembly build without it starts no thread at all.
+#ifndef _WIN32
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdint>
 #include <thread>
 
 #include "platform/platform.h"
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+
+bool StartThread(void (*)(void*), void*) { return false; }
+bool StartJoinableThread(JoinableThread*, void (*)(void*), void*) { return false; }
+void JoinThread(JoinableThread*) {}
+int UsableProcessors() { return 1; }
+
+#else
 
 namespace {
 
@@ -57,7 +69,7 @@ bool StartJoinableThread(JoinableThread* thread, void (*body)(void*), void* argu
 void JoinThread(JoinableThread* thread) { pthread_join(reinterpret_cast<pthread_t>(thread->Native), nullptr); }
 
 int UsableProcessors() {
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
     const int count = CPU_COUNT(&set);
@@ -68,7 +80,12 @@ int UsableProcessors() {
   return n > 0 ? int(n) : 1;
 }
 
+#endif
+
 size_t StackRoom() {
+#ifdef __EMSCRIPTEN__
+  return ThreadStackBytes;  // every stack there is made with the engine's own size
+#else
   rlimit limit;
   if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
   // What the process has used of it before the engine starts is small; a quarter of the limit,
@@ -76,4 +93,7 @@ size_t StackRoom() {
   const size_t total = size_t(limit.rlim_cur);
   const size_t keep = total / 4 > 65536 ? total / 4 : 65536;
   return total > keep ? total - keep : 0;
+#endif
 }
+
+#endif  // _WIN32
