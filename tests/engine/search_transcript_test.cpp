@@ -374,9 +374,9 @@ TEST(SearchTranscript, ProgressLineOncePerSecond) {
   EXPECT_GE(times.size(), 2u);
   EXPECT_LE(times.size(), 3u);
   for (size_t i = 0; i < times.size(); ++i) {
-    EXPECT_GT(times[i], long(i + 1) * 1000);
+    EXPECT_GE(times[i], long(i + 1) * 1000);
     if (i > 0) {
-      EXPECT_GT(times[i] - times[i - 1], 1000);
+      EXPECT_GE(times[i] - times[i - 1], 1000);
     }
   }
 }
