@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -261,4 +262,21 @@ class EngineSession {
   std::string partial_, errText_;
   std::vector<std::string> all_;
   size_t next_ = 0;
+};
+
+// While alive, children started by this process run on its first `count` processors only.
+class PinnedChildren {
+ public:
+  explicit PinnedChildren(int count) {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < count; ++cpu)
+      if (CPU_ISSET(cpu, &saved_)) CPU_SET(cpu, &some), ++n;
+    sched_setaffinity(0, sizeof some, &some);
+  }
+  ~PinnedChildren() { sched_setaffinity(0, sizeof saved_, &saved_); }
+
+ private:
+  cpu_set_t saved_;
 };

@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/report.h"
 #include "engine/timecontrol.h"
+#include "engine/usage.h"
 #include "search/driver.h"
 #include "search/root.h"
 
@@ -57,10 +58,10 @@ int BenchMain(int argc, char** argv) {
   if (argc > 2) {
     char* endOfNumber = nullptr;
     depth = std::strtol(argv[2], &endOfNumber, 10);
-    if (*endOfNumber != 0 || depth < 1 || depth > MaxRootDepth / 2 || argc > 3) {
-      std::fprintf(stderr, "uso: %s bench [PROFONDITA]\n", argv[0]);
-      return 2;
-    }
+    if (argv[2][0] == 0 || *endOfNumber != 0 || depth < 1 || depth > MaxRootDepth / 2)
+      return RefuseArguments(argv[0], "bench DEPTH must be a whole number from 1 to %d, not '%s'", MaxRootDepth / 2,
+                             argv[2]);
+    if (argc > 3) return RefuseArguments(argv[0], "bench takes one DEPTH, and '%s' is one argument too many", argv[3]);
   }
 
   InitEngineTables();

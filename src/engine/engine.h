@@ -14,6 +14,11 @@ extern Position MainPosition;
 // The name and version word of the banner, the identity and --version.
 constexpr const char EngineName[] = "QUENTAR";
 constexpr const char EngineVersion[] = "MULTICORE";
+// The release number, CMake's project version (also the package's): in --version and "id about".
+#ifndef QUENTAR_VERSION
+#error "QUENTAR_VERSION is set by CMakeLists.txt from the project version"
+#endif
+constexpr const char EngineVersionNumber[] = QUENTAR_VERSION;
 
 // Size of a dispatched line buffer: text, a terminator where the newline was, and one more zero.
 constexpr int LineBufferSize = 65536;

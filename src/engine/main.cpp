@@ -8,25 +8,8 @@
 #include "engine/engine.h"
 #include "engine/evalmode.h"
 #include "engine/perft.h"
+#include "engine/usage.h"
 #include "platform/platform.h"
-
-namespace {
-
-void Usage(std::FILE* out, const char* program) {
-  std::fprintf(out,
-               "uso: %s [perft PROFONDITA [FEN] | bench [PROFONDITA] | eval [FEN] | --help | --version]\n"
-               "Senza argomenti: motore UCI su standard input e standard output.\n"
-               "  perft PROFONDITA [FEN]  conta le foglie dell'albero delle mosse, mossa per mossa\n"
-               "  bench [PROFONDITA]      cerca 30 posizioni fisse (profondita' 11): nodi e nodi al secondo\n"
-               "  eval [FEN]              valutazione statica termine per termine (posizione iniziale)\n"
-               "  --help, --version       questo aiuto; nome e versione\n"
-               "UCI: uci, isready, setoption name NOME value VALORE, ucinewgame,\n"
-               "  position startpos|fen FEN [moves MOSSE], go [depth N] [movetime MS] [wtime MS]\n"
-               "  [btime MS] [winc MS] [binc MS] [movestogo N] [infinite], stop, quit\n",
-               program);
-}
-
-}  // namespace
 
 void Main() {
   Print("%s verzione %s\n", EngineName, EngineVersion);
@@ -44,15 +27,17 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "perft") == 0) return PerftMain(argc, argv);
   if (std::strcmp(mode, "bench") == 0) return BenchMain(argc, argv);
   if (std::strcmp(mode, "eval") == 0) return EvalMain(argc, argv);
-  if (std::strcmp(mode, "--help") == 0 || std::strcmp(mode, "-h") == 0) {
-    Usage(stdout, argv[0]);
+  const auto is = [mode](const char* a, const char* b, const char* c) {
+    return std::strcmp(mode, a) == 0 || std::strcmp(mode, b) == 0 || std::strcmp(mode, c) == 0;
+  };
+  if (is("help", "-h", "--help")) {
+    PrintUsage(stdout, argv[0]);
     return 0;
   }
-  if (std::strcmp(mode, "--version") == 0) {
-    std::printf("%s verzione %s\n", EngineName, EngineVersion);
+  if (is("version", "-v", "--version")) {
+    std::printf("%s %s (verzione %s)\n", EngineName, EngineVersionNumber, EngineVersion);
     return 0;
   }
   // A caller that meant something else must not be left waiting on a UCI engine.
-  Usage(stderr, argv[0]);
-  return 2;
+  return RefuseArguments(argv[0], "unknown argument '%s'", mode);
 }

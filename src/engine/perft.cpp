@@ -13,6 +13,7 @@
 #include "engine/game.h"
 #include "engine/engine.h"
 #include "engine/report.h"
+#include "engine/usage.h"
 #include "eval/evaluate.h"
 #include "movegen/movelist.h"
 
@@ -77,12 +78,11 @@ uint64_t Perft(Position* pos, int depth) {
 }
 
 int PerftMain(int argc, char** argv) {
+  if (argc < 3) return RefuseArguments(argv[0], "perft needs a DEPTH");
   char* endOfNumber = nullptr;
-  const long depth = argc > 2 ? std::strtol(argv[2], &endOfNumber, 10) : -1;
-  if (argc < 3 || *endOfNumber != 0 || depth < 0 || depth > 64) {
-    std::fprintf(stderr, "uso: %s perft PROFONDITA [FEN]\n", argv[0]);
-    return 2;
-  }
+  const long depth = std::strtol(argv[2], &endOfNumber, 10);
+  if (argv[2][0] == 0 || *endOfNumber != 0 || depth < 0 || depth > 64)
+    return RefuseArguments(argv[0], "perft DEPTH must be a whole number from 0 to 64, not '%s'", argv[2]);
 
   // The FEN may come as one argument or as its six words.
   std::string fen;

@@ -23,12 +23,14 @@ void InitEngineTables(TableFill hashFill) {
   PlyState* stack = MainPosition.PlyStack;
   if (stack) std::memset(static_cast<void*>(stack), 0, PlyStackSize * sizeof(PlyState));
   else stack = static_cast<PlyState*>(std::calloc(PlyStackSize, sizeof(PlyState)));
-  if (!stack) FatalError("memoria insufficiente\n");
+  if (!stack) FatalResourceError("pila delle posizioni");
   ZeroFill(stack, SearchPlyRecords * sizeof(PlyState));  // the search's records, resident
   std::memset(static_cast<void*>(&MainPosition), 0, sizeof(MainPosition));
   MainPosition.PlyStack = stack;
   MainPosition.Current = stack;
-  TouchStack(SearchStackBytes);  // the main thread searches
+  // The main thread searches: its stack must hold a deep line (the limit may be set small).
+  if (StackRoom() < MinimumSearchStack) FatalResourceError("pila della macchina (ulimit -s)");
+  TouchStack(SearchStackBytes);
 
   DuzidozMode = false;
   CpuCount = DefaultCpuCount;

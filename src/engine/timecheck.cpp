@@ -5,13 +5,6 @@
 #include "engine/timecontrol.h"
 #include "search/root.h"
 
-namespace {
-
-// A mate in MateLimit moves or fewer has been found for the side to move.
-bool MateFound() { return MateLimit != 0 && RootBestMove != 0 && RootBestScore >= MateScore - (2 * MateLimit - 1); }
-
-}  // namespace
-
 void TimeCheck(Position* pos, int d) {
   if (Session != SessionState::Searching) return;  // only a running search has a clock to keep
   const int64_t now = TickMicroseconds();
@@ -27,9 +20,12 @@ void TimeCheck(Position* pos, int d) {
 }
 
 void MakeMoveTimeCheck(Position* pos) {
-  // At a finer pace than the full check's, only the node limit is looked at in between.
+  // At a finer pace than the full check's, only the node limit and the hard limit are looked at
+  // in between: the input and the progress line keep the full pace.
   if ((TimeCheckCounter & FullTimeCheckMask) != 0) {
-    if (Session == SessionState::Searching && NodeLimit != 0 && SearchNodes() >= NodeLimit)
+    if (Session != SessionState::Searching) return;
+    if (NodeLimit != 0 && SearchNodes() >= NodeLimit) AbortSearch();
+    if (!PonderSearch && HardLimit <= TightClockLimit && TickMicroseconds() - ClockStartTime > HardLimit)
       AbortSearch();
     return;
   }

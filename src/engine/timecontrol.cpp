@@ -158,6 +158,8 @@ void ParseGo(const char* line, Position* pos) {
   const Side us = pos->WhiteToMove ? White : Black;
   const int64_t t = go.Remaining[us];
   const int64_t inc = go.Increment[us];
+  MateWithoutLimit = MateLimit != 0 && t == UnlimitedTime && DepthLimit == DefaultDepthLimit &&
+                     HardLimit == UnlimitedTime && NodeLimit == 0;
   if (t == UnlimitedTime) {
     NoClockMode = true;
     return;

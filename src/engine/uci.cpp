@@ -178,7 +178,8 @@ void SendIdentity() {
   Print("id name %s verzione %s\n", EngineName, EngineVersion);
   Print("id author the QUENTAR authors\n");
   Print("id protocol UCI\n");
-  Print("id about bitboard alpha-beta engine, up to %d search threads\n", MaxSearchThreads);
+  Print("id about version %s, bitboard alpha-beta engine, up to %d search threads\n", EngineVersionNumber,
+        MaxSearchThreads);
   for (const OptionRow& o : Options) PrintOptionLine(o);
   Print("uciok\n");
 }

@@ -1,7 +1,6 @@
 // The background job: one detached thread at a time, waited for through a flag.
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "platform/platform.h"
 
@@ -11,6 +10,8 @@ struct JobState {
   std::mutex Mutex;
   std::condition_variable Done;
   bool Running = false;
+  void (*Body)(void*) = nullptr;
+  void* Argument = nullptr;
 };
 
 // Never destroyed: a job may still be running while the process exits.
@@ -28,12 +29,17 @@ void StartBackgroundJob(void (*body)(void*), void* argument) {
     std::lock_guard<std::mutex> guard(job.Mutex);
     job.Running = true;
   }
-  std::thread([&job, body, argument] {
-    body(argument);
-    std::lock_guard<std::mutex> guard(job.Mutex);
-    job.Running = false;
-    job.Done.notify_all();
-  }).detach();
+  job.Body = body;
+  job.Argument = argument;
+  auto run = [](void*) {
+    JobState& state = Job();
+    state.Body(state.Argument);
+    std::lock_guard<std::mutex> guard(state.Mutex);
+    state.Running = false;
+    state.Done.notify_all();
+  };
+  // Without a thread to spare, the job runs now, on this one.
+  if (!StartThread(run, nullptr)) run(nullptr);
 }
 
 void FinishBackgroundJob() {

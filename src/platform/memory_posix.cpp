@@ -30,6 +30,13 @@ void* MapLarge(size_t mapped) {
   return block;
 }
 
+bool AddressSpaceLeft(size_t bytes) {
+  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, bytes);
+  return true;
+}
+
 void FreeLarge(void* block, size_t bytes) {
   if (block) munmap(block, RoundUp(bytes, HugePageBytes));
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -43,6 +44,39 @@ void* CommitAligned(size_t bytes) {
   return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
+// Under Wine on a Linux host a committed block is an ordinary anonymous mapping of the host,
+// which gets transparent huge pages only when asked for them, as the POSIX side asks. Without
+// them every table probe may cost a page walk, about a fifth of the search's speed. Wine grants
+// no large pages and has no call for the hint, so the host's own system call is made, once it
+// is certain that the host is Linux; never on Windows itself.
+void AskHostForHugePages(void* block, size_t bytes) {
+#if defined(__x86_64__)
+  static const bool linuxHost = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll) return false;
+    using HostVersion = void (*)(const char** system, const char** release);
+    const auto query = reinterpret_cast<HostVersion>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_host_version")));
+    if (!query) return false;  // Windows itself
+    const char* system = nullptr;
+    const char* release = nullptr;
+    query(&system, &release);
+    return system && std::strcmp(system, "Linux") == 0;
+  }();
+  if (!linuxHost) return;
+  constexpr long long LinuxMadvise = 28, LinuxHugePageAdvice = 14;
+  long long result;
+  asm volatile("syscall"
+               : "=a"(result)
+               : "a"(LinuxMadvise), "D"(block), "S"(bytes), "d"(LinuxHugePageAdvice)
+               : "rcx", "r11", "memory");
+  (void)result;  // a hint: failure is harmless
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 }  // namespace
 
 size_t PhysicalMemory() {
@@ -59,7 +93,16 @@ void* MapLarge(size_t bytes) {
                                PAGE_READWRITE);
     if (block) return block;  // else physical memory is too fragmented for them: normal pages
   }
-  return CommitAligned(bytes);
+  void* block = CommitAligned(bytes);
+  if (block) AskHostForHugePages(block, bytes);
+  return block;
+}
+
+bool AddressSpaceLeft(size_t bytes) {
+  void* probe = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+  if (!probe) return false;
+  VirtualFree(probe, 0, MEM_RELEASE);
+  return true;
 }
 
 void FreeLarge(void* block, size_t) {

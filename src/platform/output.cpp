@@ -38,7 +38,13 @@ void FatalFenError(const char* format, ...) {
   FatalExit("*** FEN ERR ***\n", format, args);
 }
 
+void FatalResourceError(const char* what) {
+  std::printf("*** ERRORE *** memoria insufficiente: %s\n", what);
+  std::fflush(stdout);
+  ExitProcessNow(1);
+}
+
 int64_t TickMicroseconds() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() * 1000;
+  return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
 }

@@ -11,6 +11,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/atomic_ref_wasm.h"
+#endif
+
 // One step of a busy wait: lets a sibling hyper-thread run.
 inline void CpuPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -53,9 +57,6 @@ struct AutoResetEvent {
   bool WaitFor(int microseconds);
 };
 
-// Starts body(argument) on a new thread that runs until the process ends; its stack is as large
-// as a search on the main thread may use.
-void StartThread(void (*body)(void*), void* argument);
 #else
 struct AutoResetEvent {
   std::mutex Mutex;
@@ -84,8 +85,31 @@ struct AutoResetEvent {
   }
 };
 
-// Starts body(argument) on a new thread that runs until the process ends.
-inline void StartThread(void (*body)(void*), void* argument) { std::thread(body, argument).detach(); }
+#endif
+
+// Machine stack of every thread the engine starts: as much as a search may use, with room.
+constexpr size_t ThreadStackBytes = size_t(4) << 20;
+// Starts body(argument) on a new thread that runs until the process ends; false (and nothing
+// started) when the system has no thread to give, for want of memory or of threads.
+bool StartThread(void (*body)(void*), void* argument);
+// A thread that is waited for: started as StartThread does, then joined.
+struct JoinableThread {
+  void* Native;
+};
+bool StartJoinableThread(JoinableThread* thread, void (*body)(void*), void* argument);
+void JoinThread(JoinableThread* thread);
+// Processors this process may run on (its affinity), at least 1.
+int UsableProcessors();
+// Bytes the calling thread's stack may still grow by (an estimate; the main thread's limit may
+// be set small, as by ulimit -s).
+size_t StackRoom();
+
+// False in a build that cannot start threads (WebAssembly without shared memory): a search
+// there runs on the calling thread alone, and StartThread must not be called.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool PlatformHasThreads = false;
+#else
+constexpr bool PlatformHasThreads = true;
 #endif
 
 // Process set-up before anything is read or written: a closed standard output must make writes
@@ -94,7 +118,8 @@ void InitProcess();
 
 // Processor time used by the whole process so far (every thread), in milliseconds.
 int64_t ProcessCpuMilliseconds();
-// The millisecond tick count times 1000: every time of the engine is a signed microsecond count.
+// A steady clock in microseconds: every time of the engine is a signed microsecond count, and a
+// clock of a few milliseconds needs finer steps than whole ones.
 int64_t TickMicroseconds();
 
 // Every protocol line goes through Print, flushed at once; a failed write (the interface closed
@@ -104,6 +129,9 @@ void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // lists and "go" parameters end the process through these.
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void FatalFenError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Memory or stack the engine cannot do without could not be had: one line naming what ran out,
+// then exit status 1.
+[[noreturn]] void FatalResourceError(const char* what);
 
 // Ends the process at once with the status: no destructors and no exit handlers run, since other
 // threads may still be running. Whatever must be seen has to be flushed before.
@@ -119,7 +147,8 @@ constexpr size_t HugePageBytes = size_t(2) << 20;
 constexpr size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 // Memory for the large tables: starts on a 2 MB boundary (huge pages are asked for where the
-// system has them) and reads zero, but pages are only made resident by ZeroFill. nullptr when
+// system has them) and reads zero (in WebAssembly only after ZeroFill, which every caller
+// makes before reading), but pages are only made resident by ZeroFill. nullptr when
 // the block cannot be had, or when it is more than half of the machine's physical memory: a
 // table that large would be paged out or get the process killed once it is filled.
 void* AllocateLarge(size_t bytes);
@@ -128,13 +157,17 @@ void FreeLarge(void* block, size_t bytes);
 // multiple of HugePageBytes) on a HugePageBytes boundary, or nullptr.
 size_t PhysicalMemory();
 void* MapLarge(size_t bytes);
+// Whether the process could still map this many bytes more (tried, then given back).
+bool AddressSpaceLeft(size_t bytes);
+// Address space kept free when a table is mapped, for the stacks of the threads started later.
+constexpr size_t ThreadStackReserve = 6 * ThreadStackBytes;
 // Writes zeros over mapped memory, leaving every page resident; large blocks are shared among
 // several threads.
 void ZeroFill(void* memory, size_t bytes);
 // AllocateLarge, then ZeroFill.
 void* AllocateResident(size_t bytes);
-// Makes the next bytes of the calling thread's stack resident, so that deep searches do not
-// fault them in.
+// Makes the next bytes of the calling thread's stack resident (no more than StackRoom leaves),
+// so that deep searches do not fault them in.
 void TouchStack(size_t bytes);
 
 // One job at a time on a background thread: Start waits for the previous job first.

@@ -57,8 +57,9 @@ void RunSearch(Position* pos) {
   RootBestDepth = 0;
   RootBestMove = 0;
   TimeCheckCounter = 0;
-  // A node limit is looked at more often than the clock, so that the search stops close to it.
-  TimeCheckMask = NodeLimit != 0 ? FineTimeCheckMask : FullTimeCheckMask;
+  // A node limit or a tight clock is looked at more often than the full check comes, so that the
+  // search stops close to it.
+  TimeCheckMask = NodeLimit != 0 || HardLimit <= TightClockLimit ? FineTimeCheckMask : FullTimeCheckMask;
   pos->Nodes.store(0, std::memory_order_relaxed);
   if (NoClockMode) ThinKeyHistory(pos);
   ResetPlyStack(pos);
@@ -87,10 +88,11 @@ void RunSearch(Position* pos) {
   if (searched == pos) TakeBackTo(pos, pos->PlyStack + 1);  // the root record
   // The report gives the search's own time, not that of a wait for "stop" below.
   const int64_t elapsed = TickMicroseconds() - SearchStartTime;
-  // Analysis and pondering never end on their own: the move is held back until "stop" (or
-  // "ponderhit"), however early the search ended (last depth, a mate, no legal move). Nobody
-  // can send one without polling.
-  if ((InfiniteSearch || PonderSearch) && Session != SessionState::Stopped && InputPolling) AwaitStop(pos);
+  // Analysis, pondering and a mate search without other limits never end on their own: the
+  // move is held back until "stop" (or "ponderhit"), however early the search ended (last
+  // depth, a mate, no legal move). Nobody can send one without polling.
+  const bool open = InfiniteSearch || PonderSearch || (MateWithoutLimit && !MateFound());
+  if (open && Session != SessionState::Stopped && InputPolling) AwaitStop(pos);
   Session = SessionState::Idle;
   PreviousDepth = RootBestDepth;
   // Stopped before any root move was searched: a legal move all the same.

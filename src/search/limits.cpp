@@ -11,6 +11,7 @@ bool NoClockMode = false;
 bool InputPolling = true;
 uint64_t NodeLimit = 0;
 int MateLimit = 0;
+bool MateWithoutLimit = false;
 bool PonderSearch = false;
 Move RootMoveFilter[MaxRootFilter];
 int RootMoveFilterCount = 0;

@@ -14,6 +14,9 @@ constexpr int DefaultDepthLimit = 255;
 
 extern int DepthLimit;      // completed plies that end the search
 extern int64_t HardLimit;   // never exceeded; also the movetime
+// A hard limit this small (microseconds) is watched at the fine pace of make's time check: at
+// the full pace a search could run several milliseconds past it.
+constexpr int64_t TightClockLimit = 200000;
 extern int64_t TargetTime;  // the normal time for this move
 extern int64_t EasyTime;    // TargetTime / 4: enough when one move stands out
 extern int64_t LateTime;    // TargetTime * 3 / 4: enough when the best move stayed put
@@ -28,6 +31,8 @@ extern bool InputPolling;
 extern uint64_t NodeLimit;
 // "mate N": the search stops once it has found a mate in this many moves or fewer (0: none).
 extern int MateLimit;
+// "mate N" and no other limit: without the mate, the search goes on until "stop".
+extern bool MateWithoutLimit;
 // "ponder": the search runs without its clock until "ponderhit" starts the clock (and clears
 // this) or "stop" ends it; its bestmove waits for one of them.
 extern bool PonderSearch;

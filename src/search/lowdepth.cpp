@@ -39,7 +39,7 @@ template <Side Us> int LowDepth(Position* pos, int beta, int depth) {
   ResultMove(pos) = 0;
   const int eval = ply->StaticEval;
   if (eval + HopelessMargin < beta) return beta - 1;
-  if (Stopped(pos) || IsDrawnByRule(pos)) return 0;
+  if (Stopped(pos) || IsDrawnByRule(pos)) return 0;  // not in check: a draw
   // Never deeper than the ply stack allows, whatever the line of checks.
   if (pos->Height >= MaxSearchHeight) return eval;
 
@@ -168,7 +168,9 @@ template <Side Us> int LowDepthCheck(Position* pos, int beta, int depth) {
   if (beta < -ZeroWindowLimit) return -ZeroWindowLimit;
   if (beta > ZeroWindowLimit) return ZeroWindowLimit;
   PlyState* ply = pos->Current;
-  if (Stopped(pos) || IsDrawnByRule(pos)) return 0;
+  if (Stopped(pos)) return 0;
+  int ruled;
+  if (EndsByRule<Us>(pos, true, &ruled)) return ruled;
   if (pos->Height >= MaxSearchHeight) return 0;
 
   const HashKey key = ply->Key;

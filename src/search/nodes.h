@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "board/zobrist.h"
 #include "eval/evaluate.h"
+#include "movegen/generators.h"
 #include "movegen/movelist.h"
 #include "movegen/picker.h"
 #include "search/tt.h"
@@ -23,6 +24,8 @@ static_assert(std::is_trivially_destructible_v<RootProbe>);
 // Machine stack that the deepest search line can take, made resident by every search thread
 // before its first search (MaxSearchHeight nodes and their quiescence, with room to spare).
 constexpr size_t SearchStackBytes = size_t(1) << 20;
+// Less than this and a long line of checks could overflow the stack.
+constexpr size_t MinimumSearchStack = size_t(512) << 10;
 
 template <Side Us> int QSearch(Position* pos, int beta, int qdepth);
 template <Side Us> int QSearchCheck(Position* pos, int beta, int qdepth);
@@ -73,6 +76,35 @@ inline bool IsRepetition(const Position* pos) {
 constexpr int FiftyMoveLimit = 100;  // half moves
 inline bool IsDrawnByRule(const Position* pos) {
   return pos->Current->Rule50 >= FiftyMoveLimit || IsRepetition(pos);
+}
+
+// Side Us, in check, has a legal move (each evasion is made and tested).
+template <Side Us> inline bool HasLegalEvasion(Position* pos) {
+  MoveListEntry list[MaxMoves];
+  MoveListEntry* end = GenerateEvasions<Us>(pos, list, ~Bitboard{0});
+  for (MoveListEntry* e = list; e < end; ++e) {
+    const Move move = MoveOf(*e);
+    MakeMove<Us>(pos, move);
+    AttackPrepass(pos);
+    const bool legal = !KingAttacked<Us>(pos);
+    UndoMove<Us>(pos, move);
+    if (legal) return true;
+  }
+  return false;
+}
+
+// The fifty-move rule or a repetition ends the node, with *value: a draw, except that a mate
+// reached on the hundredth half move stands, as the rules of chess have it.
+template <Side Us> inline bool EndsByRule(Position* pos, bool inCheck, int* value) {
+  if (pos->Current->Rule50 >= FiftyMoveLimit) {
+    *value = inCheck && !HasLegalEvasion<Us>(pos) ? pos->Height - MateScore : 0;
+    return true;
+  }
+  if (IsRepetition(pos)) {
+    *value = 0;
+    return true;
+  }
+  return false;
 }
 
 // Enough material left (game phase 18 of 32 or more) that an evasion keeps its depth: a king

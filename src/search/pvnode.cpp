@@ -25,7 +25,9 @@ template <Side Us> int PvNode(Position* pos, int alpha, int beta, int depth, boo
     return inCheck ? PvQSearchCheck<Us>(pos, alpha, beta, 1) : PvQSearch<Us>(pos, alpha, beta, 1);
   PlyState* ply = pos->Current;
   if (pos->Height >= MaxSearchHeight) return ply->StaticEval;
-  if (Stopped(pos) || IsDrawnByRule(pos)) return 0;
+  if (Stopped(pos)) return 0;
+  int ruled;
+  if (EndsByRule<Us>(pos, inCheck, &ruled)) return ruled;
 
   ResultMove(pos) = 0;
   int value, maxDepth;

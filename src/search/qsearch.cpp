@@ -58,12 +58,12 @@ template <Side Them> inline Bitboard WithoutRooks(const Position* pos, Bitboard 
 }
 
 // Entry steps of the zero-window forms up to the table probe; true when the node is decided.
-inline bool ZeroWindowEntry(Position* pos, int beta, bool inCheck, int* result) {
+template <Side Us> inline bool ZeroWindowEntry(Position* pos, int beta, bool inCheck, int* result) {
   if (beta < -ZeroWindowLimit) return *result = -ZeroWindowLimit, true;
   if (beta > ZeroWindowLimit) return *result = ZeroWindowLimit, true;
   if (Stopped(pos)) return *result = 0, true;
   const PlyState* ply = pos->Current;
-  if (IsDrawnByRule(pos)) return *result = 0, true;
+  if (EndsByRule<Us>(pos, inCheck, result)) return true;
   // Never deeper than the ply stack allows, whatever the line of checks and captures.
   if (pos->Height >= MaxSearchHeight) return *result = inCheck ? 0 : ply->StaticEval, true;
   if (QuiescenceSpent(pos)) return *result = ply->StaticEval, true;
@@ -71,10 +71,10 @@ inline bool ZeroWindowEntry(Position* pos, int beta, bool inCheck, int* result) 
 }
 
 // The same for the PV forms, whose window clamp comes after the draw tests.
-inline bool PvWindowEntry(Position* pos, int alpha, int beta, bool inCheck, int* result) {
+template <Side Us> inline bool PvWindowEntry(Position* pos, int alpha, int beta, bool inCheck, int* result) {
   if (Stopped(pos)) return *result = 0, true;
   const PlyState* ply = pos->Current;
-  if (IsDrawnByRule(pos)) return *result = 0, true;
+  if (EndsByRule<Us>(pos, inCheck, result)) return true;
   if (beta < -MateScore) return *result = -MateScore, true;
   if (alpha > MateScore) return *result = MateScore, true;
   if (pos->Height >= MaxSearchHeight) return *result = inCheck ? 0 : ply->StaticEval, true;
@@ -138,7 +138,7 @@ inline bool PvChild(Position* pos, Move move, int alpha, int beta, int qdepth, i
 template <Side Us> int QSearchNode(Position* pos, int beta, int qdepth) {
   constexpr Side Them = Opponent(Us);
   int result;
-  if (ZeroWindowEntry(pos, beta, false, &result)) return result;
+  if (ZeroWindowEntry<Us>(pos, beta, false, &result)) return result;
   PlyState* ply = pos->Current;
   const HashKey key = ply->Key;
   Move hashMove;
@@ -188,7 +188,7 @@ template <Side Us> int QSearchNode(Position* pos, int beta, int qdepth) {
 
 template <Side Us> int QSearchCheckNode(Position* pos, int beta, int qdepth) {
   int result;
-  if (ZeroWindowEntry(pos, beta, true, &result)) return result;
+  if (ZeroWindowEntry<Us>(pos, beta, true, &result)) return result;
   PlyState* ply = pos->Current;
   const HashKey key = ply->Key;
   Move hashMove;
@@ -243,7 +243,7 @@ template <Side Us> int QSearchCheckNode(Position* pos, int beta, int qdepth) {
 template <Side Us> int PvQSearchNode(Position* pos, int alpha, int beta, int qdepth) {
   constexpr Side Them = Opponent(Us);
   int result;
-  if (PvWindowEntry(pos, alpha, beta, false, &result)) return result;
+  if (PvWindowEntry<Us>(pos, alpha, beta, false, &result)) return result;
   PlyState* ply = pos->Current;
   const HashKey key = ply->Key;
   Move hashMove;
@@ -355,7 +355,7 @@ template <Side Us> int PvQSearchNode(Position* pos, int alpha, int beta, int qde
 
 template <Side Us> int PvQSearchCheckNode(Position* pos, int alpha, int beta, int qdepth) {
   int result;
-  if (PvWindowEntry(pos, alpha, beta, true, &result)) return result;
+  if (PvWindowEntry<Us>(pos, alpha, beta, true, &result)) return result;
   PlyState* ply = pos->Current;
   const HashKey key = ply->Key;
   Move hashMove;

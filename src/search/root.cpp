@@ -210,7 +210,6 @@ template <Side Us> void SearchLaterLines(Position* pos, int depth) {
 }  // namespace
 
 template <Side Us> void RootSearch(Position* pos) {
-  constexpr Side Them = Opponent(Us);
   RootListComplete = false;
   MultiPvLines = 0;
   Evaluate(pos, -WidestWindow, WidestWindow, 0);

@@ -40,6 +40,10 @@ extern int MultiPvLines;
 template <Side Us> void RootSearch(Position* pos);
 // One iteration over the root moves from `first` on (a later MultiPV line when first > 0).
 template <Side Us> int RootMoves(Position* pos, int alpha, int beta, int depth, int first = 0);
+// "mate N": the best move found mates in N moves or fewer.
+inline bool MateFound() {
+  return MateLimit != 0 && RootBestMove != 0 && RootBestScore >= MateScore - (2 * MateLimit - 1);
+}
 // The MultiPV report: every line found so far, the best first.
 void ReportMultiPv(Position* pos, int64_t elapsed);
 // A legal move for a search stopped before any root move was searched: the hash move if it is

@@ -85,7 +85,7 @@ template <Side Us, bool InCheck> int SingularExtension(Position* pos, int beta, 
 // What every zero-window node checks before its probe: the bound inside the score range, the
 // height limit, a stop, the fifty-move rule and repetitions. True, with the node's value, when
 // one of them ends the node; *key is the key the node probes and stores under.
-template <Side Us, NodeKind K>
+template <Side Us, NodeKind K, bool InCheck>
 inline bool EntryEndsNode(Position* pos, int beta, Move excluded, HashKey* key, int* value) {
   if (beta < -ZeroWindowLimit) return *value = -ZeroWindowLimit, true;
   if (beta > ZeroWindowLimit) return *value = ZeroWindowLimit, true;
@@ -93,8 +93,8 @@ inline bool EntryEndsNode(Position* pos, int beta, Move excluded, HashKey* key, 
   *key = K == KindExclusion ? ExclusionKey<Us>(pos, excluded) : ply->Key;
   ResultMove(pos) = 0;
   if (pos->Height >= MaxSearchHeight) return *value = ply->StaticEval, true;
-  if (Stopped(pos) || IsDrawnByRule(pos)) return *value = 0, true;
-  return false;
+  if (Stopped(pos)) return *value = 0, true;
+  return EndsByRule<Us>(pos, InCheck, value);
 }
 
 // Cut, all and exclusion node, side to move not in check. `beta` is the exclusion search's bound.
@@ -106,7 +106,7 @@ template <Side Us, NodeKind K> int ZeroWindow(Position* pos, int beta, int depth
 
   HashKey key;
   int early;
-  if (EntryEndsNode<Us, K>(pos, beta, excluded, &key, &early)) return early;
+  if (EntryEndsNode<Us, K, false>(pos, beta, excluded, &key, &early)) return early;
   PlyState* ply = pos->Current;
 
   const bool hasPieces = HasPieces<Us>(ply);
@@ -280,7 +280,7 @@ template <Side Us, NodeKind K> int ZeroWindowCheck(Position* pos, int beta, int 
 
   HashKey key;
   int early;
-  if (EntryEndsNode<Us, K>(pos, beta, excluded, &key, &early)) return early;
+  if (EntryEndsNode<Us, K, true>(pos, beta, excluded, &key, &early)) return early;
   PlyState* ply = pos->Current;
 
   int value;

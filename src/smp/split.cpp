@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "search/limits.h"
 #include "search/nodes.h"
@@ -15,7 +16,8 @@ Position PositionPool[MaxThreads][PoolSize];
 SplitPoint SplitPoints[SplitPointCount];
 Position IdleSentinel;
 std::atomic<Position*> Work[MaxThreads];
-// Never destroyed: a worker may still be waiting on them while the process exits.
+// Made once, in storage of their own, and never destroyed: a worker may still be waiting on
+// them while the process exits.
 AutoResetEvent* WorkEvent = nullptr;
 AutoResetEvent* StartEvent = nullptr;
 std::atomic<uint8_t> StopRequest[MaxThreads];
@@ -45,7 +47,9 @@ int ThreadArgument[MaxThreads] = {0, 1, 2, 3};
 
 // How often the main thread, while it waits for the helpers of its split point, looks at the
 // clock and the input: it alone can end the search.
+// A tight clock is looked at more often.
 constexpr int MainIdlePollMicros = 1000;
+constexpr int TightIdlePollMicros = 100;
 
 // How long an idle thread looks for work before it sleeps on its event, and whether it does
 // (decided at each search start).
@@ -96,7 +100,7 @@ void InitSmp() {
       Position* p = &PositionPool[t][k];
       std::memset(static_cast<void*>(p), 0, sizeof(Position));
       p->PlyStack = static_cast<PlyState*>(std::calloc(PlyStackSize, sizeof(PlyState)));
-      if (!p->PlyStack) FatalError("memoria insufficiente\n");
+      if (!p->PlyStack) FatalResourceError("pile delle posizioni dei thread");
       ZeroFill(p->PlyStack, SearchPlyRecords * sizeof(PlyState));  // the search's records, resident
       p->Current = p->PlyStack;
       p->InUse = 0;
@@ -105,8 +109,13 @@ void InitSmp() {
       p->PositionLock.Init();
     }
   }
-  WorkEvent = new AutoResetEvent[MaxThreads];
-  StartEvent = new AutoResetEvent[MaxThreads];
+  alignas(AutoResetEvent) static unsigned char events[2][MaxThreads][sizeof(AutoResetEvent)];
+  WorkEvent = reinterpret_cast<AutoResetEvent*>(events[0]);
+  StartEvent = reinterpret_cast<AutoResetEvent*>(events[1]);
+  for (int t = 0; t < MaxThreads; ++t) {
+    new (&WorkEvent[t]) AutoResetEvent;
+    new (&StartEvent[t]) AutoResetEvent;
+  }
   for (int t = 0; t < MaxThreads; ++t) {
     Work[t].store(nullptr, std::memory_order_relaxed);
     StopRequest[t].store(0, std::memory_order_relaxed);
@@ -129,21 +138,26 @@ uint64_t PoolNodes() {
 }
 
 void CreateWorkers() {
+  // No more threads than processors the process may run on: a thread without one would take
+  // the main thread's turns, and only the main thread keeps the clock.
+  int threads = PlatformHasThreads ? int(std::clamp<int64_t>(CpuCount, 1, MaxThreads)) : 1;
+  threads = std::min(threads, UsableProcessors());
   // A count raised since the workers were made gets its missing workers now, so that every
-  // index below it has a running thread before any work can be handed to it.
-  const int threads = int(std::clamp<int64_t>(CpuCount, 1, MaxThreads));
+  // index below it has a running thread before any work can be handed to it. A thread the
+  // system cannot give leaves the search with the threads it has.
+  int created = ThreadsCreated.load(std::memory_order_relaxed);
+  while (created < threads && StartThread(ThreadStart, &ThreadArgument[created])) ++created;
+  ThreadsCreated.store(created, std::memory_order_relaxed);
+  threads = std::min(threads, created);
   SearchThreads.store(threads, std::memory_order_relaxed);
-  for (int t = ThreadsCreated.load(std::memory_order_relaxed); t < threads; ++t)
-    StartThread(ThreadStart, &ThreadArgument[t]);
-  if (ThreadsCreated.load(std::memory_order_relaxed) < threads) ThreadsCreated.store(threads);
-  while (StartedCount.load(std::memory_order_acquire) < threads) CpuPause();
+  while (StartedCount.load(std::memory_order_acquire) < created) CpuPause();
 }
 
 void StartWorkers(const Position* game) {
   CreateWorkers();
   const int threads = Threads();
   // Spinning threads would take processors from the searching ones on a smaller machine.
-  SpinBeforeSleep.store(threads > 1 && int(std::thread::hardware_concurrency()) >= threads, std::memory_order_relaxed);
+  SpinBeforeSleep.store(threads > 1 && UsableProcessors() >= threads, std::memory_order_relaxed);
 
   IdleCount.store(0, std::memory_order_relaxed);
   for (bool& idle : Idle) idle = false;
@@ -238,7 +252,7 @@ void IdleLoop(Position* master, int t) {
     while (waiting()) {
       if (t != 0) {
         WorkEvent[t].Wait();
-      } else if (!WorkEvent[0].WaitFor(MainIdlePollMicros)) {
+      } else if (!WorkEvent[0].WaitFor(HardLimit <= TightClockLimit ? TightIdlePollMicros : MainIdlePollMicros)) {
         // The time limit and "stop" still end the search while the helpers work; the abort
         // jump leaves from here as from make (no lock is held).
         TimeCheck(master, 0);

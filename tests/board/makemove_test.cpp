@@ -1,84 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
+#include "test_support.h"
 
 namespace {
 
-// Bytes of the Position that make and undo must restore exactly (Board .. Height).
-constexpr size_t BoardPartBytes = offsetof(Position, Height) + 1;
-
 class MakeMoveTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool initialised = false;
-    if (!initialised) {
-      InitBoardTables();
-      InitPieceSquare();
-      initialised = true;
-    }
-  }
-
   void SetUp() override {
+    EnsureEngineTables();
     // Guard against passing vacuously on empty tables.
     ASSERT_NE(ZobristSide, 0u);
     ASSERT_NE(PieceSquare[WhitePawn][A2], 0);
-    pos.reset(new Position());  // value-initialised: every byte, padding included, starts at 0
-    stack.assign(PlyStackSize, PlyState{});
-    pos->PlyStack = stack.data();
-    pos->Current = stack.data();
   }
 
-  // Places a position without the FEN parser: placement field, side, castling rights, ep square.
+  // Sets up a placement field, side, castling rights and ep square, Rule50 at 7.
   void Load(const char* placement, bool whiteToMove, uint8_t castling = 0, int ep = 0) {
-    std::memset(pos->Board, 0, sizeof pos->Board);
-    int file = 0, rank = 7;
-    for (const char* c = placement; *c; ++c) {
-      if (*c == '/') {
-        --rank;
-        file = 0;
-      } else if (*c >= '1' && *c <= '8') {
-        file += *c - '0';
-      } else {
-        const std::string letters = "PNKBRQ";
-        const int kinds[] = {Pawn, Knight, King, LightBishop, Rook, Queen};
-        const bool black = *c >= 'a';
-        const size_t i = letters.find(char(black ? *c - 32 : *c));
-        ASSERT_NE(i, std::string::npos) << *c;
-        const Square s = MakeSquare(file, rank);
-        int code = kinds[i] + (black ? 8 : 0);
-        if (kinds[i] == LightBishop && IsDarkSquare(s)) code += 1;
-        pos->Board[s] = uint8_t(code);
-        ++file;
-      }
-    }
-    std::memset(pos->PieceBoards, 0, sizeof pos->PieceBoards);
-    pos->Occupied = pos->OccupiedFileMajor = pos->OccupiedAntiDiagonal = pos->OccupiedDiagonal = 0;
-    for (Square s = 0; s < 64; ++s) {
-      const int c = pos->Board[s];
-      if (!c) continue;
-      pos->PieceBoards[c] |= Bit(s);
-      pos->PieceBoards[c & 8] |= Bit(s);
-      SetOccupied(pos.get(), s);
-      if (c == WhiteKing) pos->WhiteKingSquare = uint8_t(s);
-      if (c == BlackKing) pos->BlackKingSquare = uint8_t(s);
-    }
-    pos->WhiteToMove = whiteToMove;
-    pos->Current = pos->PlyStack;
+    uint8_t board[64];
+    ParseFenBoard(board, placement);
+    LoadBoard(pos.get(), board, whiteToMove, castling, uint8_t(ep), 7);
     PlyState* ply = pos->Current;
-    *ply = PlyState{};
-    ply->Castling = castling;
-    ply->EpSquare = uint8_t(ep);
-    ply->Rule50 = 7;
-    const PositionSums sums = ComputePositionSums(pos.get());
-    ply->Key = sums.Key;
-    ply->PawnKey = sums.PawnKey;
-    ply->MaterialCode = sums.MaterialCode;
-    ply->PstScore = sums.PstScore;
     // Fields make never copies forward: give them values that would show up if it did.
     ply->StaticEval = 123;
     ply->PositionalEval = -45;
@@ -86,8 +31,6 @@ class MakeMoveTest : public ::testing::Test {
     ply->MaterialFlags = 0xa3;
     ply->WhiteAttacks = 0x1234;
     ply->BlackXrayBlockers = 0x5678;
-    pos->KeyCount = 0;
-    pos->KeyHistory[0] = ply->Key;
   }
 
   // Coordinate text to a move, recognising castling, en passant and promotion as the board shows.
@@ -154,30 +97,11 @@ class MakeMoveTest : public ::testing::Test {
     EXPECT_EQ(pos->KeyHistory[pos->KeyCount], ply->Key);
   }
 
-  struct Snapshot {
-    uint8_t board[BoardPartBytes];
-    PlyState* current;
-    uint64_t keyCount;
-    uint8_t plyBytes[sizeof(PlyState)];
-  };
-  Snapshot Take() const {
-    Snapshot s;
-    std::memcpy(s.board, pos.get(), BoardPartBytes);
-    s.current = pos->Current;
-    s.keyCount = pos->KeyCount;
-    std::memcpy(s.plyBytes, pos->Current, sizeof(PlyState));
-    return s;
-  }
-  void ExpectRestored(const Snapshot& s, const std::string& where) {
-    SCOPED_TRACE(where);
-    EXPECT_EQ(std::memcmp(s.board, pos.get(), BoardPartBytes), 0) << "board part differs";
-    EXPECT_EQ(pos->Current, s.current);
-    EXPECT_EQ(pos->KeyCount, s.keyCount);
-    EXPECT_EQ(std::memcmp(s.plyBytes, pos->Current, sizeof(PlyState)), 0) << "ply record differs";
+  void ExpectRestored(const PositionSnapshot& before, const std::string& where) {
+    EXPECT_TRUE(GivesBack(before, pos.get())) << where;
   }
 
-  std::unique_ptr<Position> pos;
-  std::vector<PlyState> stack;
+  LocalPosition pos;
 };
 
 struct Case {
@@ -195,6 +119,8 @@ struct Case {
   int rule50After;  // the position starts at 7
   bool overflow;
 };
+// A failing case is shown by its name, not by a dump of its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case Cases[] = {
     {"WhiteKingSideCastle", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R", true, 15, 0, "e1g1",
@@ -245,7 +171,7 @@ const Case Cases[] = {
      BlackKnight, WhiteDarkBishop, 0, 0, 0, true},
     {"LightBishopBesideDarkFits", "1n2k3/P7/8/8/8/8/8/3BK3", true, 0, 0, "a7b8b",
      BlackKnight, WhiteDarkBishop, 0, 0, 0, false},
-    {"BlackSecondQueenOverflows", "4k3/8/8/8/8/8/p7/4K2q", false, 0, 0, "a2a1q",
+    {"BlackSecondQueenOverflows", "4k3/8/8/8/8/8/p6q/4K3", false, 0, 0, "a2a1q",
      0, BlackQueen, 0, 0, 0, true},
     {"DoubleStepAlone", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", true, 15, 0, "e2e4",
      0, WhitePawn, 15, 0, 0, false},
@@ -297,13 +223,13 @@ TEST_P(MakeMoveCaseTest, MakeMatchesFreshSumsAndUndoRestores) {
   const Case& c = GetParam();
   Load(c.placement, c.white, c.castling, c.ep);
   const Move m = Parse(c.move);
-  const Snapshot before = Take();
+  const PositionSnapshot before(pos.get());
   const uint64_t nodes = pos->Nodes;
   const uint8_t height = pos->Height;
 
   Make(m);
-  ASSERT_EQ(pos->Current, before.current + 1);
-  EXPECT_EQ(pos->KeyCount, before.keyCount + 1);
+  ASSERT_EQ(pos->Current, before.Current + 1);
+  EXPECT_EQ(pos->KeyCount, before.KeyCount + 1);
   EXPECT_EQ(pos->Height, height + 1);
   EXPECT_EQ(pos->WhiteToMove, c.white ? 0 : 1);
   EXPECT_EQ(pos->Nodes, nodes + 1);
@@ -317,7 +243,7 @@ TEST_P(MakeMoveCaseTest, MakeMatchesFreshSumsAndUndoRestores) {
   EXPECT_EQ(ply->EpSquare, c.epAfter);
   EXPECT_EQ(ply->Rule50, c.rule50After);
   EXPECT_EQ(bool(ply->MaterialCode & MaterialOverflow), c.overflow);
-  EXPECT_EQ(std::memcmp(before.plyBytes, before.current, sizeof(PlyState)), 0)
+  EXPECT_EQ(std::memcmp(&before.Ply, before.Current, sizeof(PlyState)), 0)
       << "make wrote into the parent record";
 
   Undo(m);
@@ -367,10 +293,10 @@ TEST_F(MakeMoveTest, GameLineMakesAndUnwindsExactly) {
   Load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", true, 15);
   const char* line[] = {"e2e4", "d7d5", "e4e5", "f7f5", "e5f6", "e7e6", "f6g7", "f8d6", "g7h8q",
                         "g8f6", "g1f3", "b8c6", "f1c4", "c8d7", "e1g1", "d8e7", "d2d4", "e8c8"};
-  std::vector<Snapshot> snapshots;
+  std::vector<PositionSnapshot> snapshots;
   std::vector<Move> moves;
   for (const char* text : line) {
-    snapshots.push_back(Take());
+    snapshots.emplace_back(pos.get());
     const Move m = Parse(text);
     moves.push_back(m);
     Make(m);
@@ -394,7 +320,7 @@ TEST_F(MakeMoveTest, GameLineMakesAndUnwindsExactly) {
 
 TEST_F(MakeMoveTest, NullMoveAndItsUndoRestoreEverything) {
   Load("4k3/8/8/3pP3/8/8/8/4K3", true, 0, D6);
-  const Snapshot before = Take();
+  const PositionSnapshot before(pos.get());
   PlyState* parent = pos->Current;
   const uint64_t nodes = pos->Nodes;
 
@@ -422,7 +348,7 @@ TEST_F(MakeMoveTest, NullMoveAndItsUndoRestoreEverything) {
   parent->MaterialFlags = 0;  // whatever the search did to it meanwhile
   UndoNullMove(pos.get());
   EXPECT_EQ(parent->MaterialFlags, 0xa3);
-  parent->SavedMaterialFlags = before.plyBytes[offsetof(PlyState, SavedMaterialFlags)];
+  parent->SavedMaterialFlags = before.Ply.SavedMaterialFlags;
   ExpectRestored(before, "after null undo");
 }
 

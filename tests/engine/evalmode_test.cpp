@@ -182,26 +182,4 @@ TEST(EvalCommand, MalformedRecordsFailAsPositionDoes) {
   }
 }
 
-TEST(CommandLine, HelpVersionAndUnknownArguments) {
-  const Transcript help = RunTranscript("", WithArgs({"--help"}));
-  EXPECT_EQ(help.ExitCode, 0);
-  EXPECT_EQ(help.Out.rfind("uso: ", 0), 0u) << help.Out;
-  for (const char* mode : {"perft", "bench", "eval [FEN]", "position startpos", "go [depth N]"})
-    EXPECT_NE(help.Out.find(mode), std::string::npos) << mode;
-  EXPECT_EQ(help.Err, "");
-
-  const Transcript version = RunTranscript("", WithArgs({"--version"}));
-  EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Out, "QUENTAR verzione MULTICORE\n");
-
-  // Standard input stays open: a UCI session started by mistake would be killed at the timeout.
-  for (const char* word : {"--bogus", "uci", "-v", "evaluate"}) {
-    const Transcript t = RunTranscript("", WithArgs({word}));
-    EXPECT_FALSE(t.TimedOut) << word;
-    EXPECT_EQ(t.ExitCode, 2) << word;
-    EXPECT_EQ(t.Out, "") << word;
-    EXPECT_EQ(t.Err, help.Out) << word;
-  }
-}
-
 }  // namespace

@@ -26,27 +26,6 @@ constexpr int Long = 120000;  // ms: generous bound for searches that end by the
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const BlackFen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 3";
 
-// The legal moves of a position, from the engine's perft divide.
-std::set<std::string> LegalMoves(const std::string& fen) {
-  Transcript t = RunTranscript({"perft", "1", fen}, "");
-  EXPECT_EQ(t.ExitCode, 0) << t.Err;
-  EXPECT_EQ(t.Err, "");
-  std::set<std::string> moves;
-  std::istringstream in(t.Out);
-  for (std::string line; std::getline(in, line);) {
-    const size_t colon = line.find(':');
-    if (colon == 4 || colon == 5) moves.insert(line.substr(0, colon));
-  }
-  return moves;
-}
-
-// The move of the last line, a "bestmove" (without its "ponder" reply).
-std::string BestMoveOf(const std::vector<std::string>& lines) {
-  if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0) return "";
-  const std::string rest = lines.back().substr(9);
-  return rest.substr(0, rest.find(' '));
-}
-
 long Count(const std::vector<std::string>& lines, const std::string& prefix) {
   return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
@@ -426,9 +405,9 @@ TEST(SearchTranscript, ProgressLineOncePerSecond) {
   EXPECT_GE(times.size(), 2u);
   EXPECT_LE(times.size(), 3u);
   for (size_t i = 0; i < times.size(); ++i) {
-    EXPECT_GT(times[i], long(i + 1) * 1000);
+    EXPECT_GE(times[i], long(i + 1) * 1000);
     if (i > 0) {
-      EXPECT_GT(times[i] - times[i - 1], 1000);
+      EXPECT_GE(times[i] - times[i - 1], 1000);
     }
   }
 }

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct InputChunk {
 
 struct TranscriptOptions {
   std::vector<std::string> Args;  // command-line arguments after the program name
+  // The program to run instead of the engine (a launcher such as taskset or sh, which then
+  // runs the engine from its arguments).
+  std::string Program;
   // Standard input is closed this many ms after the last chunk is written; -1 keeps it open
   // until the child exits (or is killed at the timeout).
   int CloseAfterMs = 0;
@@ -80,11 +84,12 @@ inline Transcript RunTranscript(const std::vector<InputChunk>& input, const Tran
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    const char* program = options.Program.empty() ? QUENTAR_BINARY : options.Program.c_str();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QUENTAR_BINARY));
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& a : options.Args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(QUENTAR_BINARY, argv.data());
+    execv(program, argv.data());
     _exit(127);
   }
   close(inPipe[0]);
@@ -191,4 +196,23 @@ inline Transcript RunTranscript(const std::vector<std::string>& args, const std:
   TranscriptOptions options;
   options.Args = args;
   return RunTranscript(input, options);
+}
+
+// The legal moves of a position, from the engine's perft divide.
+inline std::set<std::string> LegalMoves(const std::string& fen) {
+  Transcript t = RunTranscript({"perft", "1", fen}, "");
+  std::set<std::string> moves;
+  std::istringstream in(t.Out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == 4 || colon == 5) moves.insert(line.substr(0, colon));
+  }
+  return moves;
+}
+
+// The move of the last line when it is a "bestmove" (without its "ponder" reply), else "".
+inline std::string BestMoveOf(const std::vector<std::string>& lines) {
+  if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0) return "";
+  const std::string rest = lines.back().substr(9);
+  return rest.substr(0, rest.find(' '));
 }

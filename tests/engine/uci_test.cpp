@@ -16,7 +16,7 @@ const std::string UciReply =
     "id name QUENTAR verzione MULTICORE\n"
     "id author the QUENTAR authors\n"
     "id protocol UCI\n"
-    "id about bitboard alpha-beta engine, up to 4 search threads\n"
+    "id about version " QUENTAR_VERSION ", bitboard alpha-beta engine, up to 4 search threads\n"
     "option name Hash type spin default 128 min 4 max 16384\n"
     "option name PawnsZobrist type spin min 1 max 1024 default 2\n"
     "option name DuzidozMode type check default false\n"

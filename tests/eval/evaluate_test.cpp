@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "test_support.h"
 
 namespace {
 
@@ -25,42 +26,13 @@ class EvaluateEnvironment : public ::testing::Environment {
 
 // A position built straight from a board, without setup's validation, sitting on the second
 // ply record so that it has a parent.
-struct TestPosition {
-  std::unique_ptr<Position> Pos{new Position()};
-  std::unique_ptr<PlyState[]> Stack{new PlyState[8]()};
-
+struct TestPosition : LocalPosition {
   PlyState* Ply() { return Pos->Current; }
   PlyState* Parent() { return Pos->Current - 1; }
 
   void FromBoard(const uint8_t* board, bool whiteToMove, int castling = 0, int rule50 = 0) {
-    Position* pos = Pos.get();
-    pos->PlyStack = Stack.get();
-    std::memset(static_cast<void*>(Stack.get()), 0, 8 * sizeof(PlyState));
-    pos->Current = &Stack[1];
-    std::memcpy(pos->Board, board, 64);
-    std::memset(pos->WhiteXraySource, 0, 64);
-    std::memset(pos->BlackXraySource, 0, 64);
-    for (Bitboard& b : pos->PieceBoards) b = 0;
-    pos->Occupied = pos->OccupiedFileMajor = pos->OccupiedAntiDiagonal = pos->OccupiedDiagonal = 0;
-    for (Square s = 0; s < 64; ++s) {
-      const int c = board[s];
-      if (c == Empty) continue;
-      pos->PieceBoards[c] |= Bit(s);
-      pos->PieceBoards[c & 8] |= Bit(s);
-      SetOccupied(pos, s);
-      if (c == WhiteKing) pos->WhiteKingSquare = uint8_t(s);
-      if (c == BlackKing) pos->BlackKingSquare = uint8_t(s);
-    }
-    pos->WhiteToMove = whiteToMove;
-    pos->ThreadIndex = 0;
-    PlyState* ply = pos->Current;
-    ply->Castling = uint8_t(castling);
-    ply->Rule50 = uint8_t(rule50);
-    const PositionSums sums = ComputePositionSums(pos);
-    ply->Key = sums.Key;
-    ply->PawnKey = sums.PawnKey;
-    ply->MaterialCode = sums.MaterialCode;
-    ply->PstScore = sums.PstScore;
+    LoadBoard(Pos.get(), board, whiteToMove, uint8_t(castling), 0, uint8_t(rule50), {.Checked = false, .Parent = true});
+    Pos->ThreadIndex = 0;
   }
 
   // "placement side [castling]" of a FEN record.

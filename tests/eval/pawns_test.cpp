@@ -15,84 +15,43 @@
 #include "board/makemove.h"
 #include "board/tables.h"
 #include "eval/pawns.h"
+#include "test_support.h"
 
 namespace {
 
-// A position with only what the pawn evaluation reads: pieces, occupancy, kings, rights, PawnKey.
+// A position with only what the pawn evaluation reads: pieces, occupancy, kings, rights,
+// PawnKey. White to move; the rights need no rooks.
 struct TestBoard {
-  Position pos{};
-  PlyState ply{};
+  LocalPosition own;
+  Position& pos = *own.get();
+  PlyState& ply = own.Stack[0];
 };
 
-int CodeOfLetter(char c, Square s) {
-  switch (c) {
-    case 'P': return WhitePawn;
-    case 'N': return WhiteKnight;
-    case 'K': return WhiteKing;
-    case 'B': return IsDarkSquare(s) ? WhiteDarkBishop : WhiteLightBishop;
-    case 'R': return WhiteRook;
-    case 'Q': return WhiteQueen;
-    case 'p': return BlackPawn;
-    case 'n': return BlackKnight;
-    case 'k': return BlackKing;
-    case 'b': return IsDarkSquare(s) ? BlackDarkBishop : BlackLightBishop;
-    case 'r': return BlackRook;
-    case 'q': return BlackQueen;
-  }
-  ADD_FAILURE() << "bad piece letter " << c;
-  return Empty;
-}
-
-void Place(TestBoard* b, int code, Square s) {
-  Position* pos = &b->pos;
-  pos->Board[s] = uint8_t(code);
-  pos->PieceBoards[code] |= Bit(s);
-  pos->PieceBoards[IsBlackPiece(code) ? BlackAll : WhiteAll] |= Bit(s);
-  SetOccupied(pos, s);
-  if (code == WhiteKing) pos->WhiteKingSquare = uint8_t(s);
-  if (code == BlackKing) pos->BlackKingSquare = uint8_t(s);
-}
-
-void Finish(TestBoard* b, uint8_t castling) {
-  b->ply.Castling = castling;
-  b->pos.Current = &b->ply;
-  b->pos.PlyStack = &b->ply;
-  b->pos.WhiteToMove = 1;
-  b->ply.PawnKey = ComputePositionSums(&b->pos).PawnKey;
+std::unique_ptr<TestBoard> Board(const uint8_t* board, uint8_t castling) {
+  auto b = std::make_unique<TestBoard>();
+  LoadBoard(&b->pos, board, true, castling, 0, 0, {.Checked = false});
+  return b;
 }
 
 // Builds a position from the placement field of a FEN record.
 std::unique_ptr<TestBoard> Board(const char* placement, uint8_t castling = 0) {
-  auto b = std::make_unique<TestBoard>();
-  int file = 0, rank = 7;
-  for (const char* p = placement; *p; ++p) {
-    if (*p == '/') {
-      file = 0;
-      --rank;
-    } else if (*p >= '1' && *p <= '8') {
-      file += *p - '0';
-    } else {
-      const Square s = MakeSquare(file++, rank);
-      Place(b.get(), CodeOfLetter(*p, s), s);
-    }
-  }
-  Finish(b.get(), castling);
-  return b;
+  uint8_t board[64];
+  ParseFenBoard(board, placement);
+  return Board(board, castling);
 }
 
 // The same position with the ranks turned over and the colours swapped.
 std::unique_ptr<TestBoard> Mirror(const TestBoard& from) {
-  auto b = std::make_unique<TestBoard>();
+  uint8_t board[64] = {};
   for (Square s = 0; s < 64; ++s) {
     const int code = from.pos.Board[s];
     if (code == Empty) continue;
     int mirrored = code ^ 8;
     if (KindOf(code) == LightBishop || KindOf(code) == DarkBishop) mirrored ^= 1;  // square colour flips
-    Place(b.get(), mirrored, s ^ 56);
+    board[s ^ 56] = uint8_t(mirrored);
   }
   const uint8_t rights = from.ply.Castling;
-  Finish(b.get(), uint8_t(((rights & 3) << 2) | (rights >> 2)));
-  return b;
+  return Board(board, uint8_t(((rights & 3) << 2) | (rights >> 2)));
 }
 
 PawnEntry Evaluate(const TestBoard& b) {
@@ -222,20 +181,20 @@ TEST_F(PawnsTest, ShelterFieldsTakeTheCastlingSquares) {
 TEST_F(PawnsTest, MirroredPositionsGiveMirroredEntries) {
   std::mt19937_64 rng(20240611);
   for (int trial = 0; trial < 3000; ++trial) {
-    auto b = std::make_unique<TestBoard>();
+    uint8_t board[64] = {};
     for (int code : {WhitePawn, BlackPawn}) {
       const int count = int(rng() % 9);
       for (int i = 0; i < count; ++i) {
         const Square s = Square(8 + rng() % 48);
-        if (b->pos.Board[s] == Empty) Place(b.get(), code, s);
+        if (board[s] == Empty) board[s] = uint8_t(code);
       }
     }
     for (int code : {WhiteKing, BlackKing}) {
       Square s;
-      do s = Square(rng() % 64); while (b->pos.Board[s] != Empty);
-      Place(b.get(), code, s);
+      do s = Square(rng() % 64); while (board[s] != Empty);
+      board[s] = uint8_t(code);
     }
-    Finish(b.get(), uint8_t(rng() % 16));
+    const auto b = Board(board, uint8_t(rng() % 16));
     const auto m = Mirror(*b);
 
     const PawnEntry e = Evaluate(*b);
@@ -353,11 +312,6 @@ TEST_F(PawnsTest, ConcurrentStoresNeverYieldAForeignEntry) {
   ResizePawnHash(2);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUENTAR_SANITIZED 1
-#else
-#define QUENTAR_SANITIZED 0
-#endif
 
 // Runs in a child process: limits the address space, resizes, and exits with 0 when all is well.
 [[noreturn]] void ResizeUnderMemoryLimit() {

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,7 +21,8 @@ Bitboard Mirror(Bitboard b) {
   return m;
 }
 
-struct Snapshot {
+// What the evaluation makes of a position, to compare with its colour flip.
+struct EvalRecord {
   int StaticEval, PositionalEval;
   Bitboard Attacks[2], Checkers[2], Xray[2];
   EvalBreakdown Terms;
@@ -33,9 +33,9 @@ class SymmetryTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (MainPosition.PlyStack == nullptr) InitEngineTables();
   }
-  static Snapshot Take(const std::string& fen) {
+  static EvalRecord Take(const std::string& fen) {
     Position* pos = LoadPosition(fen);
-    Snapshot s;
+    EvalRecord s;
     const PlyState* ply = pos->Current;
     s.StaticEval = ply->StaticEval;
     s.PositionalEval = ply->PositionalEval;
@@ -102,8 +102,8 @@ const char* const SymmetricFens[] = {
 TEST_F(SymmetryTest, FlippedPositionEvaluatesTheSameForTheSideToMove) {
   for (const char* fen : SymmetricFens) {
     const std::string flippedFen = MirrorFen(fen);
-    const Snapshot a = Take(fen);
-    const Snapshot b = Take(flippedFen);
+    const EvalRecord a = Take(fen);
+    const EvalRecord b = Take(flippedFen);
     const std::string what = std::string(fen) + "  <->  " + flippedFen;
     EXPECT_EQ(a.StaticEval, b.StaticEval) << what;
     EXPECT_EQ(a.PositionalEval, -b.PositionalEval) << what;
@@ -124,40 +124,8 @@ TEST_F(SymmetryTest, FlippedPositionEvaluatesTheSameForTheSideToMove) {
   }
 }
 
-// Random boards, legal or not, built without setup's validation: both kings and up to 28
+// Random boards, legal or not, so built without setup's validation: both kings and up to 28
 // further men, promoted extras included.
-struct BoardPosition {
-  std::unique_ptr<Position> Pos{new Position()};
-  std::unique_ptr<PlyState[]> Stack{new PlyState[4]()};
-
-  Position* Load(const uint8_t* board, bool whiteToMove) {
-    Position* pos = Pos.get();
-    pos->PlyStack = Stack.get();
-    pos->Current = &Stack[1];
-    std::memset(static_cast<void*>(Stack.get()), 0, 4 * sizeof(PlyState));
-    std::memcpy(pos->Board, board, 64);
-    for (Bitboard& b : pos->PieceBoards) b = 0;
-    pos->Occupied = pos->OccupiedFileMajor = pos->OccupiedAntiDiagonal = pos->OccupiedDiagonal = 0;
-    for (Square s = 0; s < 64; ++s) {
-      const int c = board[s];
-      if (c == Empty) continue;
-      pos->PieceBoards[c] |= Bit(s);
-      pos->PieceBoards[c & 8] |= Bit(s);
-      SetOccupied(pos, s);
-      if (c == WhiteKing) pos->WhiteKingSquare = uint8_t(s);
-      if (c == BlackKing) pos->BlackKingSquare = uint8_t(s);
-    }
-    pos->WhiteToMove = whiteToMove;
-    const PositionSums sums = ComputePositionSums(pos);
-    PlyState* ply = pos->Current;
-    ply->Key = sums.Key;
-    ply->PawnKey = sums.PawnKey;
-    ply->MaterialCode = sums.MaterialCode;
-    ply->PstScore = sums.PstScore;
-    return pos;
-  }
-};
-
 void RandomBoard(std::mt19937_64* rng, uint8_t* board) {
   static constexpr uint8_t Kinds[] = {Pawn, Pawn, Pawn, Knight, LightBishop, Rook, Queen};
   std::memset(board, 0, 64);
@@ -205,15 +173,15 @@ bool TwoKnightsAgainstPawns(const Position* pos) {
 TEST(Symmetry, RandomBoards) {
   if (MainPosition.PlyStack == nullptr) InitEngineTables();
   std::mt19937_64 rng(4417);
-  BoardPosition a, b;
+  LocalPosition a, b;
   int compared = 0;
   for (int i = 0; i < 4000 && !HasFailure(); ++i) {
     uint8_t board[64], flipped[64];
     RandomBoard(&rng, board);
     FlipBoard(board, flipped);
     const bool whiteToMove = i & 1;
-    Position* p = a.Load(board, whiteToMove);
-    Position* q = b.Load(flipped, !whiteToMove);
+    Position* p = LoadBoard(a.get(), board, whiteToMove, 0, 0, 0, {.Checked = false});
+    Position* q = LoadBoard(b.get(), flipped, !whiteToMove, 0, 0, 0, {.Checked = false});
     if (TwoKnightsAgainstPawns(p)) continue;
     ++compared;
     EvalBreakdown ta, tb;
@@ -244,16 +212,16 @@ TEST_F(SymmetryTest, FlipOfTheFlipIsTheOriginal) {
 TEST_F(SymmetryTest, DeliberatelyAsymmetricCases) {
   // Two knights against a pawn: scaled to 3/10 when White has the knights, to 0 when Black has.
   const char* knights = "8/8/4k3/8/8/2p5/8/2NNK3 w - - 0 1";
-  const Snapshot a = Take(knights);
-  const Snapshot b = Take(MirrorFen(knights));
+  const EvalRecord a = Take(knights);
+  const EvalRecord b = Take(MirrorFen(knights));
   EXPECT_NE(a.StaticEval, b.StaticEval);
   EXPECT_EQ(MaterialLookup(MainPosition.Current->MaterialCode)->Value, 0);  // the flipped one
 
   // Two rooks shut in beside the king: White takes the lowest rook (a1, pawn a2), Black the
   // highest (b8, pawn b6), so the mirrored pair differs.
   const char* rooks = "4k3/8/8/8/8/1P6/P7/RRK5 w - - 0 1";
-  const Snapshot c = Take(rooks);
-  const Snapshot d = Take(MirrorFen(rooks));
+  const EvalRecord c = Take(rooks);
+  const EvalRecord d = Take(MirrorFen(rooks));
   EXPECT_EQ(c.Terms.Terms[White][TermRookShutIn], Pack(-50, 0));
   EXPECT_EQ(d.Terms.Terms[Black][TermRookShutIn], Pack(40, 0));
 }

@@ -98,7 +98,8 @@ def limit_memory(megabytes):
 def run(binary, steps, timeout, args=(), wait_scale=1.0, launcher=()):
     """Runs one conversation; never raises for anything the engine does.
 
-    launcher is the command that runs the binary, if it does not run by itself (["wine64"]).
+    launcher is the command that runs the binary, if it does not run by itself (["wine"], or
+    Debian's ["/usr/lib/wine/wine64"]; there is no wine64 command there).
 
     timeout bounds the time from the end of the conversation (input closed) to the engine's
     exit; the conversation itself may take its sleeps and waits (scaled by wait_scale) plus
@@ -106,6 +107,8 @@ def run(binary, steps, timeout, args=(), wait_scale=1.0, launcher=()):
     env = dict(os.environ)
     for k, v in SANITIZER_ENV.items():
         env.setdefault(k, v)
+    if launcher:
+        env.setdefault("WINEDEBUG", "-all")  # Wine's own notes on standard error are not the engine's
     res = Result()
     start = time.monotonic()
     # Own process group, so the kill after a time-out reaches the engine and nothing else.

@@ -818,8 +818,8 @@ def main():
     ap.add_argument("--memory-mb", type=int, default=-1,
                     help="address-space cap per engine (default 3072, none for sanitizer builds or a launcher)")
     ap.add_argument("--launcher", default="",
-                    help="command that runs the binary (e.g. wine64, which reserves too much address space "
-                         "for a cap: Hash sizes above 1024 are run at 1024 there)")
+                    help="command that runs the binary (e.g. wine or /usr/lib/wine/wine64; Wine reserves too "
+                         "much address space for a cap: Hash sizes above 1024 are run at 1024 there)")
     args = ap.parse_args()
 
     if args.show:

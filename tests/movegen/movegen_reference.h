@@ -14,6 +14,7 @@
 #include "board/board.h"
 #include "eval/evaluate.h"
 #include "movegen/movegen.h"
+#include "test_support.h"
 
 namespace ref {
 
@@ -270,39 +271,13 @@ namespace mgtest {
 // Builds the engine's Position from a reference board, runs the attack pre-pass and checks its
 // attack and checker sets against the reference (overriding them on a mismatch, so that a fault
 // there is reported once here and not as a string of generator faults).
-struct TestPosition {
-  std::unique_ptr<Position> Pos = std::make_unique<Position>();
-  std::unique_ptr<PlyState[]> Plies = std::make_unique<PlyState[]>(4);
-
+struct TestPosition : LocalPosition {
   Position* Load(const ref::Board& b, uint64_t thread = 0) {
-    Position* pos = Pos.get();
-    std::memset(pos->Board, 0, sizeof pos->Board);
-    std::memset(pos->PieceBoards, 0, sizeof pos->PieceBoards);
-    pos->Occupied = pos->OccupiedFileMajor = pos->OccupiedAntiDiagonal = pos->OccupiedDiagonal = 0;
-    for (int s = 0; s < 64; ++s) {
-      int code = b.Sq[s];
-      if (!code) continue;
-      pos->Board[s] = uint8_t(code);
-      pos->PieceBoards[code] |= Bit(s);
-      pos->PieceBoards[code & 8] |= Bit(s);
-      SetOccupied(pos, s);
-      if (code == WhiteKing) pos->WhiteKingSquare = uint8_t(s);
-      if (code == BlackKing) pos->BlackKingSquare = uint8_t(s);
-    }
-    pos->WhiteToMove = b.WhiteToMove;
-    pos->Height = 0;
+    Position* pos = LoadBoard(get(), b.Sq, b.WhiteToMove, uint8_t(b.Castling), uint8_t(b.Ep), 0);
     pos->ThreadIndex = thread;
-    pos->PlyStack = Plies.get();
-    pos->Current = Plies.get();
     PlyState* ply = pos->Current;
-    std::memset(static_cast<void*>(ply), 0, sizeof(PlyState));
-    ply->Castling = uint8_t(b.Castling);
-    ply->EpSquare = uint8_t(b.Ep);
-    PositionSums sums = ComputePositionSums(pos);
-    ply->Key = sums.Key;
-    ply->PawnKey = sums.PawnKey;
-    ply->MaterialCode = sums.MaterialCode;
-    ply->PstScore = sums.PstScore;
+    // Setup's evaluation filled these: the pre-pass is checked on what it writes itself.
+    ply->WhiteAttacks = ply->BlackAttacks = ply->WhiteCheckers = ply->BlackCheckers = ~Bitboard{0};
     AttackPrepass(pos);
 
     Bitboard white = ref::AttackSet(b, true), black = ref::AttackSet(b, false);
@@ -319,15 +294,11 @@ struct TestPosition {
   }
 };
 
-// Start-up tables, built once for the whole binary.
+// Start-up tables, built once for the whole binary: all of the engine's, as setting up a board
+// evaluates it (and before any test fills History, which they reset).
 class MovegenEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    InitCaptureKeys();
-    InitBoardTables();
-    InitPieceSquare();
-    ResetHistory();
-  }
+  void SetUp() override { EnsureEngineTables(); }
 };
 inline ::testing::Environment* const MovegenEnvironmentInstance =
     ::testing::AddGlobalTestEnvironment(new MovegenEnvironment);

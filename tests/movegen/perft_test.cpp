@@ -24,11 +24,7 @@ struct PerftCase {
 
 class PerftTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool built = false;
-    if (!built) InitEngineTables();
-    built = true;
-  }
+  static void SetUpTestSuite() { EnsureEngineTables(); }
 
   static uint64_t Count(const char* fen, int depth) {
     return Perft(LoadPosition(fen), depth);

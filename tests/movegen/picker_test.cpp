@@ -188,11 +188,7 @@ void ExpectSameSteps(const std::vector<Step>& got, const std::vector<Step>& want
 
 class PickerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static bool built = false;
-    if (!built) InitEngineTables();
-    built = true;
-  }
+  static void SetUpTestSuite() { EnsureEngineTables(); }
   void TearDown() override {
     ResetHistory();
     ClearPositionalGain();

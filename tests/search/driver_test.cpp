@@ -33,68 +33,6 @@ class Driver : public testing::Test {
   Position* pos = nullptr;
 };
 
-// The fields of a position that make and undo maintain, from the current record.
-struct Snapshot {
-  uint8_t Board[64];
-  Bitboard PieceBoards[16];
-  Bitboard Occupied, FileMajor, AntiDiagonal, Diagonal;
-  uint8_t WhiteToMove, WhiteKing, BlackKing, Height;
-  HashKey Key;
-  uint64_t PawnKey;
-  uint32_t MaterialCode;
-  int32_t PstScore;
-  uint8_t Castling, Rule50, EpSquare, MaterialFlags;
-  uint64_t KeyCount;
-  HashKey LastKey;
-
-  explicit Snapshot(const Position* p) {
-    std::memcpy(Board, p->Board, 64);
-    std::memcpy(PieceBoards, p->PieceBoards, sizeof PieceBoards);
-    Occupied = p->Occupied;
-    FileMajor = p->OccupiedFileMajor;
-    AntiDiagonal = p->OccupiedAntiDiagonal;
-    Diagonal = p->OccupiedDiagonal;
-    WhiteToMove = p->WhiteToMove;
-    WhiteKing = p->WhiteKingSquare;
-    BlackKing = p->BlackKingSquare;
-    Height = p->Height;
-    const PlyState* ply = p->Current;
-    Key = ply->Key;
-    PawnKey = ply->PawnKey;
-    MaterialCode = ply->MaterialCode;
-    PstScore = ply->PstScore;
-    Castling = ply->Castling;
-    Rule50 = ply->Rule50;
-    EpSquare = ply->EpSquare;
-    MaterialFlags = ply->MaterialFlags;
-    KeyCount = p->KeyCount;
-    LastKey = p->KeyHistory[p->KeyCount];
-  }
-};
-
-void ExpectSame(const Snapshot& a, const Snapshot& b) {
-  EXPECT_EQ(std::memcmp(a.Board, b.Board, 64), 0);
-  EXPECT_EQ(std::memcmp(a.PieceBoards, b.PieceBoards, sizeof a.PieceBoards), 0);
-  EXPECT_EQ(a.Occupied, b.Occupied);
-  EXPECT_EQ(a.FileMajor, b.FileMajor);
-  EXPECT_EQ(a.AntiDiagonal, b.AntiDiagonal);
-  EXPECT_EQ(a.Diagonal, b.Diagonal);
-  EXPECT_EQ(a.WhiteToMove, b.WhiteToMove);
-  EXPECT_EQ(a.WhiteKing, b.WhiteKing);
-  EXPECT_EQ(a.BlackKing, b.BlackKing);
-  EXPECT_EQ(a.Height, b.Height);
-  EXPECT_EQ(a.Key, b.Key);
-  EXPECT_EQ(a.PawnKey, b.PawnKey);
-  EXPECT_EQ(a.MaterialCode, b.MaterialCode);
-  EXPECT_EQ(a.PstScore, b.PstScore);
-  EXPECT_EQ(a.Castling, b.Castling);
-  EXPECT_EQ(a.Rule50, b.Rule50);
-  EXPECT_EQ(a.EpSquare, b.EpSquare);
-  EXPECT_EQ(a.MaterialFlags, b.MaterialFlags);
-  EXPECT_EQ(a.KeyCount, b.KeyCount);
-  EXPECT_EQ(a.LastKey, b.LastKey);
-}
-
 const char* const Positions[] = {
     "startpos moves e2e4 e7e5 g1f3 b8c6",
     "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -112,13 +50,15 @@ TEST_F(Driver, AbortAnywhereLeavesTheRootAsItWas) {
       SetPosition(text);
       Go(go);
       Evaluate(pos, -WidestWindow, WidestWindow, 0);  // a move list leaves the root's flags unset
-      const Snapshot before(pos);
+      const PositionSnapshot before(pos);
       const int64_t rootIndex = pos->Current - pos->PlyStack;
       RunSearch(pos);
       EXPECT_FALSE(SearchRunning());
       ASSERT_EQ(pos->Current, pos->PlyStack + 1);
-      Snapshot after(pos);
-      ExpectSame(after, before);
+      // Left out: the x-ray sources (the evaluation's scratch); where the root record sits, as
+      // the driver moves it to the second record and rebuilds the history below it; the root's
+      // last move, which a search without a clock forgets.
+      EXPECT_TRUE(GivesBack(before, pos, LeaveXraySources | LeaveStackPlace | LeaveMoveMade));
       EXPECT_EQ(int64_t(pos->KeyCount), rootIndex);
       EXPECT_NE(RootBestMove, 0);
       EXPECT_EQ(PreviousDepth, RootBestDepth);

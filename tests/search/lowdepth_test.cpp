@@ -24,9 +24,13 @@ TEST(LowDepth, HopelessNodeFailsLowBeforeTableAndRepetition) {
 
 TEST(LowDepth, FiftyMoveCountAndRepetitionReturnZero) {
   for (bool mirrored : {false, true}) {
+    // In check on the hundredth half move: mated it stays a mate, with an escape it is a draw.
     Position* pos = Load(Oriented("7k/6Q1/6K1/8/8/8/8/8 b - - 100 1", mirrored));
     StoreUpper(pos->Current->Key, 50, -500);
-    EXPECT_EQ(LowDepthFor(pos, 100, 5), 0) << "in check";
+    EXPECT_EQ(LowDepthFor(pos, 100, 5), -MateScore) << "mated";
+    pos = Load(Oriented("7k/6Q1/8/8/8/8/8/K7 b - - 100 1", mirrored));
+    StoreUpper(pos->Current->Key, 50, -500);
+    EXPECT_EQ(LowDepthFor(pos, 100, 5), 0) << "in check, the queen can be taken";
     pos = Load(Oriented("4k3/pp6/8/8/8/8/PP6/4K1N1 w - - 100 1", mirrored));
     StoreUpper(pos->Current->Key, 50, -500);
     EXPECT_EQ(LowDepthFor(pos, pos->Current->StaticEval, 5), 0);

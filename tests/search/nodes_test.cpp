@@ -94,42 +94,6 @@ const HashEntry* SlotAtDepth(HashKey key, int depth) {
   return nullptr;
 }
 
-// What a search must leave as it found it: the board part of the record, the stack pointer, the
-// repetition history and the root's own ply record (apart from the killers it may learn). The
-// x-ray source squares are scratch space of the evaluation and are not compared.
-struct Snapshot {
-  uint8_t Board[64];
-  Bitboard PieceBoards[16];
-  Bitboard Occupancy[4];
-  uint8_t SideKingsHeight[4];
-  PlyState* Current;
-  uint64_t KeyCount;
-  HashKey Keys[8];
-  PlyState Below, Ply;
-
-  explicit Snapshot(const Position* pos) {
-    std::memset(static_cast<void*>(this), 0, sizeof *this);
-    std::memcpy(Board, pos->Board, 64);
-    std::memcpy(PieceBoards, pos->PieceBoards, sizeof PieceBoards);
-    Occupancy[0] = pos->Occupied;
-    Occupancy[1] = pos->OccupiedFileMajor;
-    Occupancy[2] = pos->OccupiedAntiDiagonal;
-    Occupancy[3] = pos->OccupiedDiagonal;
-    SideKingsHeight[0] = pos->WhiteToMove;
-    SideKingsHeight[1] = pos->WhiteKingSquare;
-    SideKingsHeight[2] = pos->BlackKingSquare;
-    SideKingsHeight[3] = pos->Height;
-    Current = pos->Current;
-    KeyCount = pos->KeyCount;
-    for (uint64_t i = 0; i <= KeyCount && i < 8; i++) Keys[i] = pos->KeyHistory[i];
-    std::memcpy(static_cast<void*>(&Below), pos->Current - 1, sizeof(PlyState));
-    std::memcpy(static_cast<void*>(&Ply), pos->Current, sizeof(PlyState));
-    Ply.Killer1 = Ply.Killer2 = 0;
-    Ply.SavedMaterialFlags = 0;  // written by every null move made from here
-  }
-  bool operator==(const Snapshot& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
-};
-
 // ---------------------------------------------------------------------------------------------
 // Mates and draws at a PV node. Each case is also run with colours and ranks mirrored.
 
@@ -181,10 +145,15 @@ TEST(PvNode, RepetitionFourPliesBackIsADraw) {
   EXPECT_EQ(All(pos, -50, 8), 0);
 }
 
-TEST(PvNode, FiftyMovesOutweighMate) {
-  // Even a mated side scores 0 once the fifty-move count has run out.
+TEST(PvNode, MateOutweighsTheFiftyMoveCount) {
+  // A mate on the hundredth half move stands; anything else there is a draw, found without a
+  // search below the node.
   Position* pos = Root("R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 100 80");
-  EXPECT_EQ(Pv(pos, 4), 0);
+  EXPECT_EQ(Pv(pos, 4), -MateScore);
+  pos = Root("R5k1/5pp1/8/8/8/8/5PPP/6K1 b - - 100 80");
+  EXPECT_EQ(Pv(pos, 4), 0) << "h7 is free";
+  pos = Root("6k1/5ppp/8/8/8/8/5PPP/R5K1 b - - 100 80");
+  EXPECT_EQ(Pv(pos, 4), 0) << "not in check";
   EXPECT_EQ(pos->Nodes, 0u);
 }
 
@@ -397,18 +366,21 @@ const char* const Positions[] = {
     "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",  // in check
 };
 
+// Left out: the x-ray sources (the evaluation's scratch), the killers the root learns and the
+// SavedMaterialFlags every null move made from it writes.
 TEST(NodeSearch, PositionIsRestoredAfterEverySearch) {
+  constexpr unsigned Rewritten = LeaveXraySources | LeaveKillers | LeaveSavedFlags;
   for (const char* fen : Positions) {
     Position* pos = Root(fen);
-    const Snapshot before(pos);
+    const PositionSnapshot before(pos);
     Pv(pos, 10);
-    EXPECT_TRUE(Snapshot(pos) == before) << "pv " << fen;
+    EXPECT_TRUE(GivesBack(before, pos, Rewritten)) << "pv " << fen;
     Cut(pos, pos->Current->StaticEval, 12);
-    EXPECT_TRUE(Snapshot(pos) == before) << "cut " << fen;
+    EXPECT_TRUE(GivesBack(before, pos, Rewritten)) << "cut " << fen;
     All(pos, pos->Current->StaticEval + 30, 12);
-    EXPECT_TRUE(Snapshot(pos) == before) << "all " << fen;
+    EXPECT_TRUE(GivesBack(before, pos, Rewritten)) << "all " << fen;
     Exclusion(pos, pos->Current->StaticEval, 12, ResultMove(pos));
-    EXPECT_TRUE(Snapshot(pos) == before) << "exclusion " << fen;
+    EXPECT_TRUE(GivesBack(before, pos, Rewritten)) << "exclusion " << fen;
   }
 }
 

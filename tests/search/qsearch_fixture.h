@@ -40,45 +40,15 @@ inline Position* Load(const std::string& fen, const std::string& moves = "") {
   return pos;
 }
 
-// Everything a search must give back as it found it: the board part of the position (Board ..
-// OccupiedDiagonal and WhiteToMove .. Height), Current, KeyCount and the current ply's Key ..
-// Captured. The x-ray source squares between them are the evaluation's scratch, rewritten for
-// every position evaluated, and are left out.
-struct Snapshot {
-  uint8_t Board[offsetof(Position, WhiteXraySource)];
-  uint8_t Side[4];
-  uint8_t Ply[sizeof(PlyState)];
-  PlyState* Current;
-  uint64_t KeyCount;
-
-  static Snapshot Take(const Position* pos) {
-    Snapshot s{};
-    std::memcpy(s.Board, pos->Board, sizeof s.Board);
-    s.Side[0] = pos->WhiteToMove;
-    s.Side[1] = pos->WhiteKingSquare;
-    s.Side[2] = pos->BlackKingSquare;
-    s.Side[3] = pos->Height;
-    std::memcpy(s.Ply, pos->Current, MakeCopyBytes);
-    s.Current = pos->Current;
-    s.KeyCount = pos->KeyCount;
-    return s;
-  }
-  bool operator==(const Snapshot& o) const {
-    return std::memcmp(Board, o.Board, sizeof Board) == 0 && std::memcmp(Side, o.Side, sizeof Side) == 0 &&
-           std::memcmp(Ply, o.Ply, MakeCopyBytes) == 0 && Current == o.Current && KeyCount == o.KeyCount;
-  }
-};
-static_assert(offsetof(Position, WhiteXraySource) ==
-              offsetof(Position, OccupiedDiagonal) + sizeof(Bitboard));
-static_assert(offsetof(Position, Height) == offsetof(Position, WhiteToMove) + 3);
-
 // Runs search(white, inCheck) for the side to move and checks that it leaves the position as it
 // found it; the in-check forms are chosen from the position, as a caller would.
+// Left out: the x-ray sources (the evaluation's scratch), the killers the node learns and the
+// SavedMaterialFlags every null move made from it writes.
 template <typename Search> inline int Unchanged(Position* pos, const char* what, Search search) {
-  const Snapshot before = Snapshot::Take(pos);
+  const PositionSnapshot before(pos);
   const bool white = pos->WhiteToMove != 0;
   const int v = search(white, white ? InCheck<White>(pos) : InCheck<Black>(pos));
-  EXPECT_TRUE(Snapshot::Take(pos) == before) << "position changed by " << what;
+  EXPECT_TRUE(GivesBack(before, pos, LeaveXraySources | LeaveKillers | LeaveSavedFlags)) << "after " << what;
   return v;
 }
 

@@ -14,9 +14,15 @@ const char* const MatedFen = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
 
 TEST(QSearch, FiftyMoveCountEndsTheNodeBeforeTheTable) {
   for (bool mirrored : {false, true}) {
-    // Mated, but the counter has run out; a stored bound would otherwise answer.
+    // The counter has run out: a mate stands, any other position in check is a draw; a stored
+    // bound would otherwise answer.
     Position* pos = Load(Oriented("7k/6Q1/6K1/8/8/8/8/8 b - - 100 1", mirrored));
-    const HashKey key = pos->Current->Key;
+    HashKey key = pos->Current->Key;
+    StoreUpper(key, 1, -500);
+    EXPECT_EQ(QSearchFor(pos, 100, 0), -MateScore);
+    EXPECT_EQ(PvQSearchFor(pos, -100, 100, 1), -MateScore);
+    pos = Load(Oriented("7k/6Q1/8/8/8/8/8/K7 b - - 100 1", mirrored));
+    key = pos->Current->Key;
     StoreUpper(key, 1, -500);
     EXPECT_EQ(QSearchFor(pos, 100, 0), 0);
     EXPECT_EQ(PvQSearchFor(pos, -100, 100, 1), 0);

@@ -15,6 +15,7 @@
 
 #include "engine/engine.h"
 #include "search/search.h"
+#include "test_support.h"
 
 // Slot comparison and printing for the expectations below (global, so that lookup finds them).
 static bool operator==(const HashEntry& a, const HashEntry& b) {
@@ -612,14 +613,6 @@ TEST_F(TtTest, HashOptionIgnoresValuesOutOfRange) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUENTAR_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUENTAR_SANITIZED 1
-#endif
-#endif
-
 // Address space of the process in bytes.
 uint64_t AddressSpaceInUse() {
   unsigned long pages = 0;
@@ -650,7 +643,7 @@ uint64_t AddressSpaceInUse() {
 }
 
 TEST(HashAllocation, FailureFallsBackToATableThatExists) {
-#ifdef QUENTAR_SANITIZED
+#if QUENTAR_SANITIZED
   GTEST_SKIP() << "address-space limits do not mix with sanitizer shadow memory";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -39,6 +39,24 @@ def unescape(text):
                   or chr(int(m.group(1)[1:], 16)), text)
 
 
+GO_WORDS = {"infinite", "ponder", "depth", "movetime", "wtime", "btime", "winc", "binc", "movestogo",
+            "nodes", "mate", "searchmoves"}
+
+
+def searched_moves(go, legal):
+    """The moves a "go" may answer: its searchmoves that are legal here, or every legal move."""
+    words = go.split()[1:]
+    if "searchmoves" not in words:
+        return legal
+    listed = []
+    for w in words[words.index("searchmoves") + 1:]:
+        if w in GO_WORDS:
+            break
+        listed.append(w)
+    allowed = [m for m in legal if m in listed]
+    return allowed or legal
+
+
 def parse_position(text, current):
     """The position a well-formed "position" command sets; None when the model cannot tell."""
     words = text.split()[1:]
@@ -136,13 +154,14 @@ class Session:
         """Follows the position the engine searches; commands during a search change nothing."""
         if self.pending:
             return
+        text = " ".join(text.split())  # blanks around and between words mean nothing
         if text.startswith("position"):
             self.pos = parse_position(text, self.pos)
         elif text == "ucinewgame":
             self.pos = Board()
         elif text.startswith("go"):
             self.pending = True
-            self.searches.append(self.pos.legal_moves() if self.pos is not None else None)
+            self.searches.append(searched_moves(text, self.pos.legal_moves()) if self.pos is not None else None)
 
 
 def check(session, res):
@@ -173,7 +192,7 @@ def main():
     ap.add_argument("--binary", required=True)
     ap.add_argument("--seed", default="1", help="seed for the random sleeps")
     ap.add_argument("--verbose", action="store_true", help="print every transcript")
-    ap.add_argument("--launcher", default="", help="command that runs the binary (e.g. wine64)")
+    ap.add_argument("--launcher", default="", help="command that runs the binary (e.g. wine or /usr/lib/wine/wine64)")
     ap.add_argument("sessions", nargs="+")
     args = ap.parse_args()
     launcher = shlex.split(args.launcher)

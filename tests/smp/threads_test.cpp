@@ -33,6 +33,9 @@ class Threads : public SmpFixture {
     EXPECT_EQ(MainPosition.Current, MainPosition.PlyStack + 1);
   }
 
+  // Threads a search may use here: no more than the processors the process may run on.
+  static int Usable(int wanted) { return std::min(wanted, UsableProcessors()); }
+
   static uint64_t ThreadNodes(int t) {
     uint64_t n = 0;
     for (Position& p : PositionPool[t]) n += p.Nodes.load();
@@ -54,24 +57,29 @@ TEST_F(Threads, OneCpuStartsNoWorkerAndSearchesThePoolRoot) {
 
 TEST_F(Threads, ARaisedCountGetsItsMissingWorkers) {
   Search(Middlegame, 2, "go depth 10");
-  EXPECT_GE(ThreadsCreated.load(), 2);
+  EXPECT_GE(ThreadsCreated.load(), Usable(2));
   Search(Middlegame, 4, "go depth 11");
-  EXPECT_EQ(ThreadsCreated.load(), 4);
-  for (int t = 1; t < 4; ++t) EXPECT_GT(ThreadNodes(t), 0u) << "thread " << t;
-  EXPECT_EQ(SearchNodes(), ThreadNodes(0) + ThreadNodes(1) + ThreadNodes(2) + ThreadNodes(3));
+  const int threads = Usable(4);
+  EXPECT_EQ(ThreadsCreated.load(), threads);
+  uint64_t sum = 0;
+  for (int t = 0; t < threads; ++t) sum += ThreadNodes(t);
+  for (int t = 1; t < threads; ++t) EXPECT_GT(ThreadNodes(t), 0u) << "thread " << t;
+  EXPECT_EQ(SearchNodes(), sum);
 }
 
 TEST_F(Threads, ALoweredCountLeavesTheExtraWorkersAsleep) {
-  Search(Middlegame, 4, "go depth 10");
-  const uint64_t third = ThreadNodes(2), fourth = ThreadNodes(3);
-  const uint64_t nodes = Search("startpos", 2, "go depth 11");
-  EXPECT_GT(ThreadNodes(1), 0u);
-  EXPECT_EQ(ThreadNodes(2), third);
-  EXPECT_EQ(ThreadNodes(3), fourth);
-  EXPECT_EQ(nodes, ThreadNodes(0) + ThreadNodes(1));
-  Search(Middlegame, 3, "go depth 10");
-  EXPECT_GT(ThreadNodes(2), 0u);
-  EXPECT_EQ(ThreadNodes(3), fourth);
+  // The most threads this machine lets the process run, then one fewer: the last one sleeps.
+  const int most = Usable(4);
+  if (most < 2) GTEST_SKIP() << "one processor: no worker to leave asleep";
+  Search(Middlegame, most, "go depth 10");
+  const uint64_t last = ThreadNodes(most - 1);
+  const uint64_t nodes = Search("startpos", most - 1, "go depth 11");
+  uint64_t sum = 0;
+  for (int t = 0; t < most - 1; ++t) sum += ThreadNodes(t);
+  EXPECT_EQ(ThreadNodes(most - 1), last);
+  EXPECT_EQ(nodes, sum);
+  Search(Middlegame, most, "go depth 10");
+  EXPECT_GT(ThreadNodes(most - 1), 0u);
 }
 
 TEST_F(Threads, SearchesEndedByTheClockLeaveEveryThreadReady) {
@@ -82,7 +90,7 @@ TEST_F(Threads, SearchesEndedByTheClockLeaveEveryThreadReady) {
   }
   // Afterwards a search to a fixed depth still finishes normally on every thread.
   Search(Middlegame, 4, "go depth 11");
-  for (int t = 1; t < 4; ++t) EXPECT_GT(ThreadNodes(t), 0u) << "thread " << t;
+  for (int t = 1; t < Usable(4); ++t) EXPECT_GT(ThreadNodes(t), 0u) << "thread " << t;
 }
 
 }  // namespace

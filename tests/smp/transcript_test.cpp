@@ -3,6 +3,7 @@
 // the single-thread engine, and (in a ThreadSanitizer build) no reported race.
 #include <regex>
 
+#include "engine/transcript.h"
 #include "engine_session.h"
 #include "smp_fixture.h"
 
@@ -11,13 +12,6 @@ namespace {
 using Transcripts = SmpFixture;
 
 constexpr int Long = 120000;  // ms: generous bound for searches that end by themselves
-
-// The move of the last line, a "bestmove" (without its "ponder" reply).
-std::string BestMove(const std::vector<std::string>& lines) {
-  if (lines.empty() || lines.back().compare(0, 9, "bestmove ") != 0) return "";
-  const std::string rest = lines.back().substr(9);
-  return rest.substr(0, rest.find(' '));
-}
 
 // The last report of a search without its clock readings: nodes, score, depth and line.
 std::string FinalReport(const std::vector<std::string>& lines) {
@@ -40,7 +34,7 @@ std::string SearchLegal(EngineSession& engine, const std::string& position, cons
   engine.Send("position " + position + "\n" + go + "\n");
   std::vector<std::string> lines;
   EXPECT_TRUE(engine.WaitFor("bestmove", Long, &lines));
-  const std::string move = BestMove(lines);
+  const std::string move = BestMoveOf(lines);
   EXPECT_TRUE(legal.count(move)) << position << ": " << move;
   return move;
 }

@@ -6,8 +6,9 @@
 #
 # Exit status 0: everything passed. 1: the engine failed a check. 77: Wine cannot run a Windows
 # program here, so nothing was checked; a banner on standard error says so, and it is never
-# taken for a pass. WINE names the Wine loader (default: wine64 on the path, else Debian's
-# /usr/lib/wine/wine64); the Wine prefix is a private one under $TMPDIR unless WINEPREFIX is set.
+# taken for a pass. WINE names the Wine loader (default: Debian's /usr/lib/wine/wine64, else
+# wine64 or wine on the path; Debian has no wine64 command); the Wine prefix is a private one
+# under $TMPDIR unless WINEPREFIX is set.
 set -uo pipefail
 
 exe=${1:?usage: wine_check.sh QUENTAR.EXE [FUZZ_CASES]}
@@ -30,8 +31,11 @@ skip() {
 [ -f "$exe" ] || { echo "wine_check: no binary $exe (make windows builds it)" >&2; exit 1; }
 exe=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
 command -v python3 >/dev/null || skip "no python3 to run the sessions"
-WINE=${WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
-[ -x "$WINE" ] || command -v "$WINE" >/dev/null || skip "no Wine loader '$WINE' (apt-get install wine64)"
+if [ -z "${WINE:-}" ]; then
+  WINE=/usr/lib/wine/wine64
+  [ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine || echo "$WINE")
+fi
+[ -x "$WINE" ] || command -v "$WINE" >/dev/null || skip "no Wine loader '$WINE' (apt-get install wine)"
 wineserver=$(dirname "$(command -v "$WINE")")/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver || echo "")
 
@@ -66,8 +70,8 @@ keeper=$!
 exec 9<&-
 
 # From here on Wine works, so anything that goes wrong is the engine's fault.
-version=$("$WINE" "$exe" --version 2>&1)
-if [ "$version" != "QUENTAR verzione MULTICORE" ]; then
+version=$("$WINE" "$exe" --version 2>&1 | tr -d '\r')
+if ! [[ "$version" =~ ^QUENTAR\ [0-9]+\.[0-9]+\.[0-9]+\ \(verzione\ MULTICORE\)$ ]]; then
   banner "WINE CHECK FAILED: $exe --version printed '$version'"
   exit 1
 fi
