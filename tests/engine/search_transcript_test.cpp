@@ -65,7 +65,7 @@ TEST(SearchTranscript, DepthLimitEndsWithLegalBestmove) {
 TEST(SearchTranscript, CrowdedBoardsAnswerBoundedRequests) {
   const char* const fens[] = {
       "6q1/1QP1q2k/B3q1R1/p1QQqqq1/1Q1q1N2/1PPr4/qQn1Q1QK/n1Q2r1R b - - 15 15",
-      "qq6/R2nQq1k/1QQq1q2/4QrN1/n1q4Q/2QN1n2/rq3P1Q/2Q4K b - - 0 1",
+      "qQ1R1q1Q/1q3qb1/QP1q2Q1/5R1Q/1KQ3B1/Rp2Q2r/2q3q1/1k3q2 w - - 0 1",
       "1q6/Q1R2K2/r3Qn2/Q2qqRr1/q2q1q1N/kR1Q1Q1R/5q2/2qQ2Q1 b - - 0 1",
   };
   for (const char* given : fens) {
