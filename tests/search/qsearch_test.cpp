@@ -189,6 +189,25 @@ TEST(QSearch, HeightLimitStopsTheLine) {
   }
 }
 
+TEST(QSearch, CrowdedExchangesEndAndTheNextSearchCountsAfresh) {
+  // Eight queens a side: the exchanges would run for ever; each search stops after a bounded
+  // number of moves, and the search that follows is not cut short by what this one spent.
+  const char* const crowded = "6q1/1QP1q2k/B3q1R1/p1QQqqq1/1Q1q1N2/1PPr4/qQn1Q1QK/n1Q2r1R b - - 15 15";
+  for (bool mirrored : {false, true}) {
+    Position* pos = Load(Oriented(crowded, mirrored));
+    PvQSearchFor(pos, -29000, 29000, 1);
+    EXPECT_LT(pos->Nodes.load(), 200000u);
+    ClearHash();
+    const uint64_t spent = pos->Nodes.load();
+    QSearchFor(pos, pos->Current->StaticEval + 40, 0);
+    EXPECT_LT(pos->Nodes.load() - spent, 200000u);
+
+    pos = Load(Oriented("k7/pp6/8/3r4/8/8/8/3Q2K1 w - - 0 1", mirrored));
+    const Move capture = mirrored ? MoveOfText("d8d4") : MoveOfText("d1d5");
+    EXPECT_EQ(PvQSearchFor(pos, -29000, 29000, 1), -(EvalAfter(pos, capture) + 5));
+  }
+}
+
 TEST(QSearch, StopFlagReturnsZeroWithoutStoring) {
   Position* pos = Load("6k1/8/8/3r4/8/8/8/3Q2K1 w - - 0 1");
   pos->StopFlag.store(1);
