@@ -145,16 +145,24 @@ template <Side S> inline const Bitboard* PassedSpan() {
   if constexpr (S == White) return PassedSpanWhite; else return PassedSpanBlack;
 }
 
-// Occupancy updates of the four occupancy copies for one square.
+// A PEXT build reads only Occupied, so make, undo and setup leave the rotated copies at zero
+// there (the fields stay in the record, which keeps its layout).
+constexpr bool RotatedCopiesKept = !PextLookups;
+
+// Occupancy updates of the occupancy copies for one square.
 inline void SetOccupied(Position* pos, Square s) {
   pos->Occupied |= SquareBit[s];
-  pos->OccupiedFileMajor |= FileMajorBit[s];
-  pos->OccupiedAntiDiagonal |= AntiDiagonalBit[s];
-  pos->OccupiedDiagonal |= DiagonalBit[s];
+  if constexpr (RotatedCopiesKept) {
+    pos->OccupiedFileMajor |= FileMajorBit[s];
+    pos->OccupiedAntiDiagonal |= AntiDiagonalBit[s];
+    pos->OccupiedDiagonal |= DiagonalBit[s];
+  }
 }
 inline void ClearOccupied(Position* pos, Square s) {
   pos->Occupied &= SquareClear[s];
-  pos->OccupiedFileMajor &= FileMajorClear[s];
-  pos->OccupiedAntiDiagonal &= AntiDiagonalClear[s];
-  pos->OccupiedDiagonal &= DiagonalClear[s];
+  if constexpr (RotatedCopiesKept) {
+    pos->OccupiedFileMajor &= FileMajorClear[s];
+    pos->OccupiedAntiDiagonal &= AntiDiagonalClear[s];
+    pos->OccupiedDiagonal &= DiagonalClear[s];
+  }
 }

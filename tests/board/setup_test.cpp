@@ -63,6 +63,7 @@ class SetupTest : public ::testing::Test {
       anti |= AntiDiagonalBit[s];
       diag |= DiagonalBit[s];
     }
+    if (!RotatedCopiesKept) fileMajor = anti = diag = 0;  // left untouched where unread
     EXPECT_EQ(pos->OccupiedFileMajor, fileMajor);
     EXPECT_EQ(pos->OccupiedAntiDiagonal, anti);
     EXPECT_EQ(pos->OccupiedDiagonal, diag);

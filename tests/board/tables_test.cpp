@@ -36,9 +36,16 @@ Bitboard LineWalk(Square s, int df, int dr, Bitboard occ) {
   return RayWalk(s, df, dr, occ) | RayWalk(s, -df, -dr, occ);
 }
 
+// All four occupancy copies, written here since a PEXT build's make and setup keep Occupied alone.
 void SetOccupancy(Position* pos, Bitboard occ) {
-  pos->Occupied = pos->OccupiedFileMajor = pos->OccupiedAntiDiagonal = pos->OccupiedDiagonal = 0;
-  while (occ) SetOccupied(pos, PopLowest(&occ));
+  pos->Occupied = occ;
+  pos->OccupiedFileMajor = pos->OccupiedAntiDiagonal = pos->OccupiedDiagonal = 0;
+  for (Bitboard b = occ; b;) {
+    const Square s = PopLowest(&b);
+    pos->OccupiedFileMajor |= FileMajorBit[s];
+    pos->OccupiedAntiDiagonal |= AntiDiagonalBit[s];
+    pos->OccupiedDiagonal |= DiagonalBit[s];
+  }
 }
 
 // Farthest square from s in one direction, 0 when s is at the edge.
