@@ -14,10 +14,11 @@ namespace {
 
 void Usage(std::FILE* out, const char* program) {
   std::fprintf(out,
-               "uso: %s [perft PROFONDITA [FEN] | bench [PROFONDITA] | eval [FEN] | --help | --version]\n"
+               "uso: %s [perft PROFONDITA [FEN] | bench [PROFONDITA [THREAD]] | eval [FEN] | --help | --version]\n"
                "Senza argomenti: motore UCI su standard input e standard output.\n"
                "  perft PROFONDITA [FEN]  conta le foglie dell'albero delle mosse, mossa per mossa\n"
-               "  bench [PROFONDITA]      cerca 30 posizioni fisse (profondita' 11): nodi e nodi al secondo\n"
+               "  bench [PROFONDITA [THREAD]]  cerca 30 posizioni fisse (profondita' 11): nodi e nodi al\n"
+               "                          secondo; con piu' thread anche il tempo di ciascuno\n"
                "  eval [FEN]              valutazione statica termine per termine (posizione iniziale)\n"
                "  --help, --version       questo aiuto; nome e versione\n"
                "UCI: uci, isready, setoption name NOME value VALORE, ucinewgame,\n"

@@ -26,6 +26,8 @@ std::atomic<int> RunningCount{1};
 std::atomic<uint8_t> Stopping{0};
 std::atomic<int> ThreadsCreated{1};
 std::atomic<int> SearchThreads{1};
+ThreadTimes ThreadTime[MaxThreads];
+int64_t ParallelSearchNanos = 0;
 
 namespace {
 
@@ -51,6 +53,13 @@ constexpr int MainIdlePollMicros = 1000;
 // (decided at each search start).
 constexpr int IdleSpinMicros = 200;
 std::atomic<bool> SpinBeforeSleep{false};
+
+inline int64_t Nanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+// When each thread was last handed work (for its wake delay), and when the search started.
+std::atomic<int64_t> HandedWorkAt[MaxThreads];
+int64_t SearchStartedAt = 0;
 
 // Plies below a split node whose killers a helper's copy takes over.
 constexpr int CopiedKillerPlies = 8;
@@ -84,6 +93,11 @@ void CopySearchState(Position* to, const Position* from) {
 }
 
 }  // namespace
+
+void ResetThreadTimes() {
+  for (ThreadTimes& times : ThreadTime) times = ThreadTimes{};
+  ParallelSearchNanos = 0;
+}
 
 void InitSmp() {
   static bool initialised = false;
@@ -181,6 +195,7 @@ void StartWorkers(const Position* game) {
   for (Position*& child : root->Children) child = nullptr;
   root->ActiveSplitPoint = nullptr;
   Work[0].store(root, std::memory_order_relaxed);
+  SearchStartedAt = Nanos();
 }
 
 void ThreadStart(void* argument) {
@@ -226,6 +241,12 @@ void IdleLoop(Position* master, int t) {
              master->ChildCount.load(std::memory_order_acquire) != 0 &&
              StopRequest[t].load(std::memory_order_acquire) == 0;
     };
+    ThreadTimes& times = ThreadTime[t];
+    const bool atSplitPoint = master != &IdleSentinel;
+    int64_t& spun = atSplitPoint ? times.WaitSpin : times.IdleSpin;
+    int64_t& slept = atSplitPoint ? times.WaitSleep : times.IdleSleep;
+    const int64_t waitStart = Nanos();
+    int64_t sleepStart = waitStart;
     // New work mostly comes within a fraction of a millisecond: waiting for it awake saves the
     // wake-up, when every search thread has a processor of its own.
     if (SpinBeforeSleep.load(std::memory_order_relaxed)) {
@@ -234,15 +255,22 @@ void IdleLoop(Position* master, int t) {
         CpuPause();
         if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) break;
       }
+      sleepStart = Nanos();
     }
-    while (waiting()) {
-      if (t != 0) {
-        WorkEvent[t].Wait();
-      } else if (!WorkEvent[0].WaitFor(MainIdlePollMicros)) {
-        // The time limit and "stop" still end the search while the helpers work; the abort
-        // jump leaves from here as from make (no lock is held).
-        TimeCheck(master, 0);
+    spun += sleepStart - waitStart;
+    if (waiting()) {
+      while (waiting()) {
+        if (t != 0) {
+          WorkEvent[t].Wait();
+        } else if (!WorkEvent[0].WaitFor(MainIdlePollMicros)) {
+          // The time limit and "stop" still end the search while the helpers work; the abort
+          // jump leaves from here as from make (no lock is held).
+          slept += Nanos() - sleepStart;
+          TimeCheck(master, 0);
+          sleepStart = Nanos();
+        }
       }
+      slept += Nanos() - sleepStart;
     }
     if (StopRequest[t].load(std::memory_order_acquire) != 0) {
       Work[t].store(nullptr, std::memory_order_relaxed);
@@ -260,6 +288,8 @@ void IdleLoop(Position* master, int t) {
     }
     SmpLock.Unlock();
 
+    times.Jobs += 1;
+    times.WakeDelay += std::max<int64_t>(0, Nanos() - HandedWorkAt[t].load(std::memory_order_relaxed));
     SearchAtSplitPoint(p);
 
     SmpLock.Lock();
@@ -365,8 +395,10 @@ bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha
     return false;
   }
   bool wake[MaxThreads] = {};
+  const int64_t handedAt = Nanos();
   for (int i = 0; i < threads; ++i) {
     if (pos->Children[i] == nullptr) continue;
+    HandedWorkAt[i].store(handedAt, std::memory_order_relaxed);
     Work[i].store(pos->Children[i], std::memory_order_release);
     LeaveIdle(i);
     wake[i] = i != own;
@@ -423,5 +455,6 @@ void StopWorkers() {
   for (int t = 0; t < threads; ++t)
     for (Position& p : PositionPool[t]) p.InUse = 0;
   for (SplitPoint& sp : SplitPoints) sp.Active = 0;
+  ParallelSearchNanos += Nanos() - SearchStartedAt;
   Stopping.store(0, std::memory_order_release);
 }
