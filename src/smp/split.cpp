@@ -32,14 +32,16 @@ int64_t ParallelSearchNanos = 0;
 namespace {
 
 // Threads counted in IdleCount: inside the idle loop with no work. A drafted thread leaves the
-// count at once, not when it wakes, so that an offer made meanwhile does not find it.
-bool Idle[MaxThreads];
+// count at once, not when it wakes, so that an offer made meanwhile does not find it. A thread
+// marks itself without the global lock, so the count may lag a drafting for a moment (it is a
+// hint); each flag change moves it by one, so it never drifts.
+std::atomic<bool> Idle[MaxThreads];
 
+inline void EnterIdle(int t) {
+  if (!Idle[t].exchange(true, std::memory_order_acq_rel)) IdleCount.fetch_add(1, std::memory_order_relaxed);
+}
 inline void LeaveIdle(int t) {
-  if (Idle[t]) {
-    Idle[t] = false;
-    IdleCount.fetch_sub(1, std::memory_order_relaxed);
-  }
+  if (Idle[t].exchange(false, std::memory_order_acq_rel)) IdleCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // The index each worker is started with.
@@ -50,8 +52,9 @@ int ThreadArgument[MaxThreads] = {0, 1, 2, 3};
 constexpr int MainIdlePollMicros = 1000;
 
 // How long an idle thread looks for work before it sleeps on its event, and whether it does
-// (decided at each search start).
-constexpr int IdleSpinMicros = 200;
+// (decided at each search start). Most idle spells of a four-thread search end within two
+// milliseconds; a sleeping thread takes 60-300 us to wake here, one that spins a few.
+constexpr int IdleSpinMicros = 2000;
 std::atomic<bool> SpinBeforeSleep{false};
 
 inline int64_t Nanos() {
@@ -160,7 +163,7 @@ void StartWorkers(const Position* game) {
   SpinBeforeSleep.store(threads > 1 && int(std::thread::hardware_concurrency()) >= threads, std::memory_order_relaxed);
 
   IdleCount.store(0, std::memory_order_relaxed);
-  for (bool& idle : Idle) idle = false;
+  for (std::atomic<bool>& idle : Idle) idle.store(false, std::memory_order_relaxed);
   for (int t = 0; t < threads; ++t) {
     for (int k = 0; k < PoolSize; ++k) {
       PositionPool[t][k].InUse = 0;
@@ -229,12 +232,7 @@ void WorkerMain(int t) {
 
 void IdleLoop(Position* master, int t) {
   for (;;) {
-    SmpLock.Lock();
-    if (Work[t].load(std::memory_order_relaxed) == nullptr) {
-      Idle[t] = true;
-      IdleCount.fetch_add(1, std::memory_order_relaxed);
-    }
-    SmpLock.Unlock();
+    if (Work[t].load(std::memory_order_acquire) == nullptr) EnterIdle(t);
 
     auto waiting = [master, t] {
       return Work[t].load(std::memory_order_acquire) == nullptr &&
@@ -292,16 +290,18 @@ void IdleLoop(Position* master, int t) {
     times.WakeDelay += std::max<int64_t>(0, Nanos() - HandedWorkAt[t].load(std::memory_order_relaxed));
     SearchAtSplitPoint(p);
 
-    SmpLock.Lock();
+    // The report needs the split point's own lock alone: only this thread clears its work slot
+    // and its pool Position, and a drafter sees the Position free before the slot empty.
+    // The slot is cleared before the count drops: at zero the master may leave and its Position
+    // split again at once.
     Position* parent = p->Parent;
-    parent->PositionLock.Lock();
-    const bool last = parent->ChildCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
     const uint64_t master = parent->ThreadIndex;
+    parent->PositionLock.Lock();
     parent->Children[t] = nullptr;
+    const bool last = parent->ChildCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
     parent->PositionLock.Unlock();
-    Work[t].store(nullptr, std::memory_order_relaxed);
-    p->InUse = 0;
-    SmpLock.Unlock();
+    p->InUse.store(0, std::memory_order_release);
+    Work[t].store(nullptr, std::memory_order_release);
     // Signalled outside the lock: the woken thread may take this one's processor.
     if (last) WorkEvent[master].Signal();
   }
@@ -309,8 +309,8 @@ void IdleLoop(Position* master, int t) {
 
 Position* AllocPoolPosition(int t) {
   for (Position& p : PositionPool[t]) {
-    if (p.InUse == 0) {
-      p.InUse = 1;
+    if (p.InUse.load(std::memory_order_acquire) == 0) {
+      p.InUse.store(1, std::memory_order_relaxed);
       p.StopFlag.store(0, std::memory_order_relaxed);
       return &p;
     }
