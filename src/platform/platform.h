@@ -88,6 +88,10 @@ struct AutoResetEvent {
 inline void StartThread(void (*body)(void*), void* argument) { std::thread(body, argument).detach(); }
 #endif
 
+// Processors this process may run on (its affinity mask, which a machine's processor count
+// overstates under taskset or a container's limits); at least 1.
+int UsableProcessors();
+
 // Process set-up before anything is read or written: a closed standard output must make writes
 // fail rather than end the process, and protocol lines go out byte for byte as printed.
 void InitProcess();

@@ -49,3 +49,12 @@ bool AutoResetEvent::WaitFor(int microseconds) {
   const DWORD milliseconds = microseconds <= 0 ? 0 : DWORD((microseconds + 999) / 1000);
   return WaitForSingleObject(Handle, milliseconds) == WAIT_OBJECT_0;
 }
+
+int UsableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return __builtin_popcountll(process);
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : 1;
+}

@@ -160,7 +160,7 @@ void StartWorkers(const Position* game) {
   CreateWorkers();
   const int threads = Threads();
   // Spinning threads would take processors from the searching ones on a smaller machine.
-  SpinBeforeSleep.store(threads > 1 && int(std::thread::hardware_concurrency()) >= threads, std::memory_order_relaxed);
+  SpinBeforeSleep.store(threads > 1 && UsableProcessors() >= threads, std::memory_order_relaxed);
 
   IdleCount.store(0, std::memory_order_relaxed);
   for (std::atomic<bool>& idle : Idle) idle.store(false, std::memory_order_relaxed);
