@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build engine run test test-long bench clean test-asan test-tsan ci fuzz windows test-windows release
+.PHONY: all build engine run test test-long bench clean test-asan test-tsan ci fuzz windows test-windows
 
 all: build
 
@@ -34,23 +34,6 @@ test: $(BUILD)/CMakeCache.txt
 # The same with the deep perft counts (about a minute more).
 test-long:
 	QUENTAR_LONG_TESTS=1 $(MAKE) test
-
-# build-release/quentar: built twice by Clang, the second time from a profile of the first one's
-# bench run (whose node count is checked), and about 5% faster than build/quentar (README). Needs
-# clang++ and llvm-profdata; without them it stops and names the packages.
-RELEASE_CONFIG = -DCMAKE_BUILD_TYPE=Release -DQUENTAR_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS)
-release:
-	@command -v clang++ >/dev/null && command -v llvm-profdata >/dev/null || \
-	  { echo "make release needs Clang and llvm-profdata: sudo apt-get install clang llvm"; exit 1; }
-	cmake -S . -B build-pgo $(RELEASE_CONFIG) -DQUENTAR_PGO=generate
-	cmake --build build-pgo -j $(JOBS) --target quentar
-	rm -f build-pgo/*.profraw
-	LLVM_PROFILE_FILE=$(CURDIR)/build-pgo/bench-%p.profraw \
-	  cmake -DBINARY=build-pgo/quentar -DSIGNATURE=tests/bench_signature -P tests/bench_signature.cmake
-	llvm-profdata merge -o build-pgo/quentar.profdata build-pgo/*.profraw
-	cmake -S . -B build-release $(RELEASE_CONFIG) -DQUENTAR_PGO=use -DQUENTAR_PGO_PROFILE=$(CURDIR)/build-pgo/quentar.profdata
-	cmake --build build-release -j $(JOBS) --target quentar --clean-first
-	cmake -DBINARY=build-release/quentar -DSIGNATURE=tests/bench_signature -P tests/bench_signature.cmake
 
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUENTAR_BENCHMARKS=ON
@@ -94,4 +77,4 @@ test-windows: windows
 	bash tests/windows/wine_check.sh build-windows/quentar.exe
 
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-tsan build-windows build-pgo build-release
+	rm -rf $(BUILD) build-bench build-asan build-tsan build-windows
