@@ -28,7 +28,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,10 @@ class EngineSession {
   static constexpr int EndMs = 20000;
 
   // A failed verdict points at the line that made the session.
-  explicit EngineSession(std::source_location made = std::source_location::current()) : made_(made) {
+  // (__builtin_FILE and __builtin_LINE, not std::source_location: Clang 14 cannot build that
+  // with the libstdc++ of Debian 12.)
+  explicit EngineSession(const char* file = __builtin_FILE(), int line = __builtin_LINE())
+      : madeFile_(file), madeLine_(line) {
     // An engine that exits before reading all its input must not kill the test with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
@@ -105,7 +107,7 @@ class EngineSession {
       } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
         return;  // the engine closed its input: it is ending, which the verdict judges
       } else if (Clock::now() >= deadline) {
-        ADD_FAILURE_AT(made_.file_name(), int(made_.line())) << "the engine stopped reading its input";
+        ADD_FAILURE_AT(madeFile_, madeLine_) << "the engine stopped reading its input";
         return;
       } else {
         pollfd fd = {in_, POLLOUT, 0};
@@ -247,13 +249,14 @@ class EngineSession {
     constexpr size_t Shown = 4096;
     std::string lastLines;
     for (size_t i = all_.size() > 5 ? all_.size() - 5 : 0; i < all_.size(); ++i) lastLines += all_[i] + "\n";
-    ADD_FAILURE_AT(made_.file_name(), int(made_.line()))
+    ADD_FAILURE_AT(madeFile_, madeLine_)
         << "engine " << wrong << "\n--- standard error (" << errText_.size() << " bytes) ---\n"
         << errText_.substr(0, Shown) << (errText_.size() > Shown ? "\n[...]" : "") << "\n--- last output lines ---\n"
         << lastLines;
   }
 
-  std::source_location made_;
+  const char* madeFile_;
+  int madeLine_;
   pid_t child_ = -1;
   int in_ = -1, out_ = -1, err_ = -1;
   int status_ = 0;

@@ -299,9 +299,12 @@ inline ::testing::AssertionResult GivesBack(const PositionSnapshot& before, cons
   return ::testing::AssertionFailure() << "position not given back: " << diff.Text.str();
 }
 
-// GCC 12 reports a false -Wrestrict inside std::string concatenation here (GCC bug 105329).
+// GCC 12 reports a false -Wrestrict inside std::string concatenation here (GCC bug 105329);
+// Clang has no such warning.
 #pragma GCC diagnostic push
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 
 // The colour-flipped FEN record: ranks mirrored, colours swapped, side to move, castling rights
 // and the en-passant square mirrored; the move counters are kept.

@@ -69,9 +69,11 @@ template <Side Us> inline void ShiftRook(Position* pos, Square origin, Square de
   pos->PieceBoards[AllOf(Us)] ^= both;
   pos->PieceBoards[rook] ^= both;
   pos->Occupied ^= both;
-  pos->OccupiedFileMajor ^= FileMajorBit[origin] | FileMajorBit[destination];
-  pos->OccupiedAntiDiagonal ^= AntiDiagonalBit[origin] | AntiDiagonalBit[destination];
-  pos->OccupiedDiagonal ^= DiagonalBit[origin] | DiagonalBit[destination];
+  if constexpr (RotatedCopiesKept) {
+    pos->OccupiedFileMajor ^= FileMajorBit[origin] | FileMajorBit[destination];
+    pos->OccupiedAntiDiagonal ^= AntiDiagonalBit[origin] | AntiDiagonalBit[destination];
+    pos->OccupiedDiagonal ^= DiagonalBit[origin] | DiagonalBit[destination];
+  }
   pos->Board[origin] = Empty;
   pos->Board[destination] = uint8_t(rook);
 }

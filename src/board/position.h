@@ -93,7 +93,7 @@ struct Position {
   std::atomic<uint64_t> Nodes;  // written by the owner only; read by the reports
   // Parallel search.
   std::atomic<uint8_t> StopFlag;
-  uint8_t InUse;
+  std::atomic<uint8_t> InUse;  // released by its thread without the global lock
   SpinLock PositionLock;
   std::atomic<int32_t> ChildCount;
   Position* Parent;

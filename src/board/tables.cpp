@@ -38,6 +38,9 @@ uint8_t LineKind[64][64];
 Bitboard Interposition[64][64];
 Bitboard KingEscape[64][64];
 int32_t PieceSquare[16][64];
+PextSlider RookPext[64];
+PextSlider BishopPext[64];
+Bitboard LineSquares[4][64];
 
 namespace {
 
@@ -173,6 +176,72 @@ void BuildSquareTables() {
   }
 }
 
+void BuildLineSquares() {
+  for (Square s = 0; s < 64; ++s) {
+    LineSquares[LineRank][s] = Walk(s, 1, 0, 0) | Walk(s, -1, 0, 0);
+    LineSquares[LineFile][s] = Walk(s, 0, 1, 0) | Walk(s, 0, -1, 0);
+    LineSquares[LineAntiDiagonal][s] = Walk(s, 1, -1, 0) | Walk(s, -1, 1, 0);
+    LineSquares[LineDiagonal][s] = Walk(s, 1, 1, 0) | Walk(s, -1, -1, 0);
+  }
+}
+
+#if defined(QUENTAR_PEXT) && defined(__BMI2__)
+constexpr int RookDirections[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr int BishopDirections[4][2] = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+
+// The last square from s stepping (df, dr) before the edge; 0 when s is on that edge.
+Bitboard RayEnd(Square s, int df, int dr) {
+  Bitboard last = 0;
+  for (int f = FileOf(s) + df, r = RankOf(s) + dr; OnBoard(f, r); f += df, r += dr) last = Bit(MakeSquare(f, r));
+  return last;
+}
+
+// 4096 occupancies of the relevant squares at most per rook square, 512 per bishop square.
+constexpr int RookPextEntries = 102400;
+constexpr int BishopPextEntries = 5248;
+Bitboard RookPextAttacks[RookPextEntries];
+Bitboard BishopPextAttacks[BishopPextEntries];
+
+// The occupancy whose PEXT under mask is index: index's bits deposited on mask's squares.
+Bitboard Deposit(unsigned index, Bitboard mask) {
+  Bitboard occ = 0;
+  for (int bit = 0; mask; ++bit) {
+    const Bitboard lowest = mask & (0 - mask);
+    if ((index >> bit) & 1) occ |= lowest;
+    mask ^= lowest;
+  }
+  return occ;
+}
+
+void BuildPextSlider(PextSlider* table, Bitboard* storage, const int (*directions)[2]) {
+  Bitboard* next = storage;
+  for (Square s = 0; s < 64; ++s) {
+    Bitboard mask = 0;
+    for (int d = 0; d < 4; ++d) {
+      const Bitboard ray = Walk(s, directions[d][0], directions[d][1], 0);
+      mask |= ray & ~RayEnd(s, directions[d][0], directions[d][1]);
+    }
+    table[s].Mask = mask;
+    table[s].Attacks = next;
+    const unsigned count = 1u << PopCount(mask);
+    for (unsigned index = 0; index < count; ++index) {
+      const Bitboard occ = Deposit(index, mask);
+      Bitboard attacks = 0;
+      for (int d = 0; d < 4; ++d) attacks |= Walk(s, directions[d][0], directions[d][1], occ);
+      next[index] = attacks;
+    }
+    next += count;
+  }
+}
+#endif
+
+void BuildPextTables() {
+#if defined(QUENTAR_PEXT) && defined(__BMI2__)
+  BuildPextSlider(RookPext, RookPextAttacks, RookDirections);
+  BuildPextSlider(BishopPext, BishopPextAttacks, BishopDirections);
+#endif
+}
+
 void BuildSquarePairTables() {
   for (Square a = 0; a < 64; ++a)
     for (Square b = 0; b < 64; ++b) {
@@ -278,6 +347,8 @@ void InitBoardTables() {
   BuildLineAttacks(FileAttacks, FileLine);
   BuildLineAttacks(AntiDiagonalAttacks, AntiDiagonalLine);
   BuildLineAttacks(DiagonalAttacks, DiagonalLine);
+  BuildLineSquares();
+  BuildPextTables();
   BuildSquarePairTables();
   InitZobrist();
 }

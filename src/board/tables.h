@@ -65,24 +65,72 @@ inline unsigned LineIndex(Bitboard occupancy, int32_t shift) {
   return unsigned(occupancy >> (shift & 63)) & 63;
 }
 
+// The lookups through the rotated occupancy copies.
 inline Bitboard RankAttacksOf(const Position* pos, Square s) {
   return RankAttacks[s][LineIndex(pos->Occupied, LineShiftRank[s])];
 }
-inline Bitboard FileAttacksOf(const Position* pos, Square s) {
+inline Bitboard FileAttacksRotated(const Position* pos, Square s) {
   return FileAttacks[s][LineIndex(pos->OccupiedFileMajor, LineShiftFile[s])];
 }
-inline Bitboard AntiDiagonalAttacksOf(const Position* pos, Square s) {
+inline Bitboard AntiDiagonalAttacksRotated(const Position* pos, Square s) {
   return AntiDiagonalAttacks[s][LineIndex(pos->OccupiedAntiDiagonal, LineShiftAntiDiagonal[s])];
 }
-inline Bitboard DiagonalAttacksOf(const Position* pos, Square s) {
+inline Bitboard DiagonalAttacksRotated(const Position* pos, Square s) {
   return DiagonalAttacks[s][LineIndex(pos->OccupiedDiagonal, LineShiftDiagonal[s])];
 }
-inline Bitboard RookAttacksOf(const Position* pos, Square s) {
-  return RankAttacksOf(pos, s) | FileAttacksOf(pos, s);
+inline Bitboard RookAttacksRotated(const Position* pos, Square s) {
+  return RankAttacksOf(pos, s) | FileAttacksRotated(pos, s);
 }
-inline Bitboard BishopAttacksOf(const Position* pos, Square s) {
-  return AntiDiagonalAttacksOf(pos, s) | DiagonalAttacksOf(pos, s);
+inline Bitboard BishopAttacksRotated(const Position* pos, Square s) {
+  return AntiDiagonalAttacksRotated(pos, s) | DiagonalAttacksRotated(pos, s);
 }
+
+// Builds for a processor with a fast PEXT (QUENTAR_PEXT, set by the build) find a slider's
+// attacks with one PEXT of Occupied under the square's relevant squares and one load; every
+// other build keeps the rotated lookups.
+#if defined(QUENTAR_PEXT) && defined(__BMI2__)
+constexpr bool PextLookups = true;
+#else
+constexpr bool PextLookups = false;
+#endif
+
+// Per square: the squares whose occupancy matters (the rays less their edge squares) and the
+// block of attack sets indexed by their PEXT.
+struct PextSlider {
+  const Bitboard* Attacks;
+  Bitboard Mask;
+};
+extern PextSlider RookPext[64];
+extern PextSlider BishopPext[64];
+// By line kind (LineAntiDiagonal .. LineFile): the squares of s's line, s excluded.
+extern Bitboard LineSquares[4][64];
+
+#if defined(QUENTAR_PEXT) && defined(__BMI2__)
+inline Bitboard RookAttacksPext(Bitboard occupied, Square s) {
+  return RookPext[s].Attacks[__builtin_ia32_pext_di(occupied, RookPext[s].Mask)];
+}
+inline Bitboard BishopAttacksPext(Bitboard occupied, Square s) {
+  return BishopPext[s].Attacks[__builtin_ia32_pext_di(occupied, BishopPext[s].Mask)];
+}
+inline Bitboard RookAttacksOf(const Position* pos, Square s) { return RookAttacksPext(pos->Occupied, s); }
+inline Bitboard BishopAttacksOf(const Position* pos, Square s) { return BishopAttacksPext(pos->Occupied, s); }
+// One line's part of a slider's attacks.
+inline Bitboard FileAttacksOf(const Position* pos, Square s) {
+  return RookAttacksOf(pos, s) & LineSquares[LineFile][s];
+}
+inline Bitboard AntiDiagonalAttacksOf(const Position* pos, Square s) {
+  return BishopAttacksOf(pos, s) & LineSquares[LineAntiDiagonal][s];
+}
+inline Bitboard DiagonalAttacksOf(const Position* pos, Square s) {
+  return BishopAttacksOf(pos, s) & LineSquares[LineDiagonal][s];
+}
+#else
+inline Bitboard FileAttacksOf(const Position* pos, Square s) { return FileAttacksRotated(pos, s); }
+inline Bitboard AntiDiagonalAttacksOf(const Position* pos, Square s) { return AntiDiagonalAttacksRotated(pos, s); }
+inline Bitboard DiagonalAttacksOf(const Position* pos, Square s) { return DiagonalAttacksRotated(pos, s); }
+inline Bitboard RookAttacksOf(const Position* pos, Square s) { return RookAttacksRotated(pos, s); }
+inline Bitboard BishopAttacksOf(const Position* pos, Square s) { return BishopAttacksRotated(pos, s); }
+#endif
 inline Bitboard QueenAttacksOf(const Position* pos, Square s) {
   return RookAttacksOf(pos, s) | BishopAttacksOf(pos, s);
 }
@@ -97,16 +145,24 @@ template <Side S> inline const Bitboard* PassedSpan() {
   if constexpr (S == White) return PassedSpanWhite; else return PassedSpanBlack;
 }
 
-// Occupancy updates of the four occupancy copies for one square.
+// A PEXT build reads only Occupied, so make, undo and setup leave the rotated copies at zero
+// there (the fields stay in the record, which keeps its layout).
+constexpr bool RotatedCopiesKept = !PextLookups;
+
+// Occupancy updates of the occupancy copies for one square.
 inline void SetOccupied(Position* pos, Square s) {
   pos->Occupied |= SquareBit[s];
-  pos->OccupiedFileMajor |= FileMajorBit[s];
-  pos->OccupiedAntiDiagonal |= AntiDiagonalBit[s];
-  pos->OccupiedDiagonal |= DiagonalBit[s];
+  if constexpr (RotatedCopiesKept) {
+    pos->OccupiedFileMajor |= FileMajorBit[s];
+    pos->OccupiedAntiDiagonal |= AntiDiagonalBit[s];
+    pos->OccupiedDiagonal |= DiagonalBit[s];
+  }
 }
 inline void ClearOccupied(Position* pos, Square s) {
   pos->Occupied &= SquareClear[s];
-  pos->OccupiedFileMajor &= FileMajorClear[s];
-  pos->OccupiedAntiDiagonal &= AntiDiagonalClear[s];
-  pos->OccupiedDiagonal &= DiagonalClear[s];
+  if constexpr (RotatedCopiesKept) {
+    pos->OccupiedFileMajor &= FileMajorClear[s];
+    pos->OccupiedAntiDiagonal &= AntiDiagonalClear[s];
+    pos->OccupiedDiagonal &= DiagonalClear[s];
+  }
 }

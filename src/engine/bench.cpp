@@ -2,6 +2,7 @@
 // and the total node count. Everything printed but the last line is the same on every run.
 #include "engine/bench.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "engine/usage.h"
 #include "search/driver.h"
 #include "search/root.h"
+#include "smp/smp.h"
 
 namespace {
 
@@ -51,22 +53,46 @@ const char* const BenchPositions[] = {
     "r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4",
 };
 
+// Where the threads' time went over the whole run, as shares of the searches' wall time.
+void PrintThreadTimes(int threads) {
+  const double total = double(std::max<int64_t>(1, ParallelSearchNanos));
+  Print("\nthread  searching  idle-spin  idle-sleep  wait-spin  wait-sleep      jobs  wake-us\n");
+  for (int t = 0; t < threads; ++t) {
+    const ThreadTimes& times = ThreadTime[t];
+    const int64_t away = times.IdleSpin + times.IdleSleep + times.WaitSpin + times.WaitSleep;
+    auto share = [total](int64_t nanos) { return 100.0 * double(nanos) / total; };
+    Print("%6d  %8.1f%%  %8.1f%%  %9.1f%%  %8.1f%%  %9.1f%%  %8lld  %7.1f\n", t,
+          share(std::max<int64_t>(0, int64_t(total) - away)), share(times.IdleSpin), share(times.IdleSleep), share(times.WaitSpin),
+          share(times.WaitSleep), (long long)times.Jobs,
+          times.Jobs ? double(times.WakeDelay) / double(times.Jobs) / 1000.0 : 0.0);
+  }
+}
+
 }  // namespace
 
 int BenchMain(int argc, char** argv) {
   long depth = DefaultBenchDepth;
-  if (argc > 2) {
+  long threads = 1;
+  for (int i = 2; i < argc; ++i) {
     char* endOfNumber = nullptr;
-    depth = std::strtol(argv[2], &endOfNumber, 10);
-    if (argv[2][0] == 0 || *endOfNumber != 0 || depth < 1 || depth > MaxRootDepth / 2)
+    if (i > 3) return RefuseArguments(argv[0], "bench takes DEPTH and THREADS, and '%s' is one argument too many", argv[i]);
+    const long value = std::strtol(argv[i], &endOfNumber, 10);
+    const bool bad = argv[i][0] == 0 || *endOfNumber != 0;
+    if (i == 2 && (bad || value < 1 || value > MaxRootDepth / 2))
       return RefuseArguments(argv[0], "bench DEPTH must be a whole number from 1 to %d, not '%s'", MaxRootDepth / 2,
-                             argv[2]);
-    if (argc > 3) return RefuseArguments(argv[0], "bench takes one DEPTH, and '%s' is one argument too many", argv[3]);
+                             argv[i]);
+    if (i == 3 && (bad || value < 1 || value > MaxSearchThreads))
+      return RefuseArguments(argv[0], "bench THREADS must be a whole number from 1 to %d, not '%s'", MaxSearchThreads,
+                             argv[i]);
+    (i == 2 ? depth : threads) = value;
   }
 
   InitEngineTables();
-  // One thread, no input, no report lines: only the node counts depend on the search.
-  DuzidozMode = false;
+  // One thread, no input, no report lines: only the node counts depend on the search. With
+  // more threads the counts vary from run to run, and the threads' times are shown.
+  DuzidozMode = threads > 1;
+  CpuCount = threads;
+  ResetThreadTimes();
   InputPolling = false;
   SearchReports = false;
   Position* pos = &MainPosition;
@@ -89,6 +115,7 @@ int BenchMain(int argc, char** argv) {
     total += nodes;
     Print("%2d %-5s %12llu  %s\n", ++index, MoveToText(RootBestMove), (unsigned long long)nodes, fen);
   }
+  if (threads > 1) PrintThreadTimes(int(threads));
   const uint64_t ms = elapsed > 0 ? uint64_t(elapsed) / 1000 : 0;
   Print("\nNodes searched: %llu\n", (unsigned long long)total);
   Print("Nodes/second: %llu\n", (unsigned long long)(ms > 0 ? total * 1000 / ms : total * 1000));

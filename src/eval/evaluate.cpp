@@ -12,8 +12,8 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 
-int16_t PositionalGain[MaxSearchThreads][16][64][64];
-alignas(64) EvalCacheSlot EvalCache[MaxSearchThreads][EvalCacheSlots];
+int16_t (&PositionalGain)[MaxSearchThreads][16][64][64] = StaticTable<int16_t[MaxSearchThreads][16][64][64]>();
+EvalCacheSlot (&EvalCache)[MaxSearchThreads][EvalCacheSlots] = StaticTable<EvalCacheSlot[MaxSearchThreads][EvalCacheSlots]>();
 
 void InitEvalTables() { InitKpkTables(); }
 

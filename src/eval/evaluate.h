@@ -27,8 +27,9 @@ inline bool MaterialOutsideTable(const Position* pos, uint32_t code) {
 // The evaluation's own start-up tables (the king-and-pawn win tables).
 void InitEvalTables();
 
-// [thread][piece][from][to]: positional gain of quiet moves, maintained by the evaluation.
-extern int16_t PositionalGain[MaxSearchThreads][16][64][64];
+// [thread][piece][from][to]: positional gain of quiet moves, maintained by the evaluation
+// (on huge pages, as the evaluation cache and the material table).
+extern int16_t (&PositionalGain)[MaxSearchThreads][16][64][64];
 void ClearPositionalGain();
 
 // Evaluation cache, one per search thread (a shared one has its lines bounce between the cores
@@ -41,7 +42,7 @@ struct alignas(8) EvalCacheSlot {
   std::atomic<uint32_t> Word0;
   std::atomic<uint32_t> Word1;
 };
-extern EvalCacheSlot EvalCache[MaxSearchThreads][EvalCacheSlots];
+extern EvalCacheSlot (&EvalCache)[MaxSearchThreads][EvalCacheSlots];
 
 inline EvalCacheSlot* EvalCacheSlotOf(HashKey key, uint64_t thread = 0) {
   return &EvalCache[thread][uint32_t(key) & (EvalCacheSlots - 1)];

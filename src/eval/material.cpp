@@ -1,6 +1,6 @@
 #include "eval/material.h"
 
-MaterialEntry MaterialTable[MaterialTableSize];
+MaterialEntry (&MaterialTable)[MaterialTableSize] = StaticTable<MaterialEntry[MaterialTableSize]>();
 
 namespace {
 

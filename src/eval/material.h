@@ -13,7 +13,7 @@ struct MaterialEntry {
 static_assert(sizeof(MaterialEntry) == 4);
 
 constexpr int MaterialTableSize = 419904;
-extern MaterialEntry MaterialTable[MaterialTableSize];
+extern MaterialEntry (&MaterialTable)[MaterialTableSize];  // on huge pages
 
 // Piece counts of one table index, indexed by Side.
 struct MaterialCounts {

@@ -2,6 +2,8 @@
 // the stack touch.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -63,6 +65,16 @@ void* AllocateLarge(size_t bytes) {
 void* AllocateResident(size_t bytes) {
   void* block = AllocateLarge(bytes);
   if (block) ZeroFill(block, bytes);
+  return block;
+}
+
+void* StaticTableMemory(size_t bytes) {
+  if (void* block = AllocateResident(bytes)) return block;
+  void* block = std::calloc(1, bytes);
+  if (!block) {
+    std::fputs("memoria insufficiente\n", stdout);
+    ExitProcessNow(1);
+  }
   return block;
 }
 

@@ -166,6 +166,12 @@ constexpr size_t ThreadStackReserve = 6 * ThreadStackBytes;
 void ZeroFill(void* memory, size_t bytes);
 // AllocateLarge, then ZeroFill.
 void* AllocateResident(size_t bytes);
+// Memory for a table of fixed size that the search reads at every node: on 2 MB boundaries and
+// huge pages like the large tables, zeroed and resident. Taken at program start; normal memory
+// when no such block can be had.
+void* StaticTableMemory(size_t bytes);
+// A fixed-size table T in such memory, for a global reference to it.
+template <typename T> T& StaticTable() { return *static_cast<T*>(StaticTableMemory(sizeof(T))); }
 // Makes the next bytes of the calling thread's stack resident (no more than StackRoom leaves),
 // so that deep searches do not fault them in.
 void TouchStack(size_t bytes);

@@ -53,6 +53,21 @@ extern std::atomic<uint8_t> Stopping;  // StopWorkers is running
 extern std::atomic<int> ThreadsCreated;  // threads that exist, the main thread included
 extern std::atomic<int> SearchThreads;   // CpuCount in force for the current (or last) search
 
+// Where each thread's wall time goes during parallel searches, in nanoseconds, summed over the
+// searches since the last ResetThreadTimes. Each thread writes only its own record; the totals
+// are read once the workers have left the search.
+struct ThreadTimes {
+  int64_t IdleSpin;   // a worker without work, spinning
+  int64_t IdleSleep;  // the same, asleep on its event
+  int64_t WaitSpin;   // a master whose split point still has helpers at work, spinning
+  int64_t WaitSleep;  // the same, asleep
+  int64_t WakeDelay;  // from being handed work to starting on it
+  int64_t Jobs;       // split points joined (as helper or as master)
+};
+extern ThreadTimes ThreadTime[MaxThreads];
+extern int64_t ParallelSearchNanos;  // wall time from StartWorkers to StopWorkers, summed
+void ResetThreadTimes();
+
 // Start-up: pool Positions with their ply stacks, locks and events, before any search.
 void InitSmp();
 

@@ -28,18 +28,22 @@ std::atomic<int> RunningCount{1};
 std::atomic<uint8_t> Stopping{0};
 std::atomic<int> ThreadsCreated{1};
 std::atomic<int> SearchThreads{1};
+ThreadTimes ThreadTime[MaxThreads];
+int64_t ParallelSearchNanos = 0;
 
 namespace {
 
 // Threads counted in IdleCount: inside the idle loop with no work. A drafted thread leaves the
-// count at once, not when it wakes, so that an offer made meanwhile does not find it.
-bool Idle[MaxThreads];
+// count at once, not when it wakes, so that an offer made meanwhile does not find it. A thread
+// marks itself without the global lock, so the count may lag a drafting for a moment (it is a
+// hint); each flag change moves it by one, so it never drifts.
+std::atomic<bool> Idle[MaxThreads];
 
+inline void EnterIdle(int t) {
+  if (!Idle[t].exchange(true, std::memory_order_acq_rel)) IdleCount.fetch_add(1, std::memory_order_relaxed);
+}
 inline void LeaveIdle(int t) {
-  if (Idle[t]) {
-    Idle[t] = false;
-    IdleCount.fetch_sub(1, std::memory_order_relaxed);
-  }
+  if (Idle[t].exchange(false, std::memory_order_acq_rel)) IdleCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // The index each worker is started with.
@@ -52,9 +56,17 @@ constexpr int MainIdlePollMicros = 1000;
 constexpr int TightIdlePollMicros = 100;
 
 // How long an idle thread looks for work before it sleeps on its event, and whether it does
-// (decided at each search start).
-constexpr int IdleSpinMicros = 200;
+// (decided at each search start). Most idle spells of a four-thread search end within two
+// milliseconds; a sleeping thread takes 60-300 us to wake here, one that spins a few.
+constexpr int IdleSpinMicros = 2000;
 std::atomic<bool> SpinBeforeSleep{false};
+
+inline int64_t Nanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+// When each thread was last handed work (for its wake delay), and when the search started.
+std::atomic<int64_t> HandedWorkAt[MaxThreads];
+int64_t SearchStartedAt = 0;
 
 // Plies below a split node whose killers a helper's copy takes over.
 constexpr int CopiedKillerPlies = 8;
@@ -88,6 +100,11 @@ void CopySearchState(Position* to, const Position* from) {
 }
 
 }  // namespace
+
+void ResetThreadTimes() {
+  for (ThreadTimes& times : ThreadTime) times = ThreadTimes{};
+  ParallelSearchNanos = 0;
+}
 
 void InitSmp() {
   static bool initialised = false;
@@ -160,7 +177,7 @@ void StartWorkers(const Position* game) {
   SpinBeforeSleep.store(threads > 1 && UsableProcessors() >= threads, std::memory_order_relaxed);
 
   IdleCount.store(0, std::memory_order_relaxed);
-  for (bool& idle : Idle) idle = false;
+  for (std::atomic<bool>& idle : Idle) idle.store(false, std::memory_order_relaxed);
   for (int t = 0; t < threads; ++t) {
     for (int k = 0; k < PoolSize; ++k) {
       PositionPool[t][k].InUse = 0;
@@ -195,6 +212,7 @@ void StartWorkers(const Position* game) {
   for (Position*& child : root->Children) child = nullptr;
   root->ActiveSplitPoint = nullptr;
   Work[0].store(root, std::memory_order_relaxed);
+  SearchStartedAt = Nanos();
 }
 
 void ThreadStart(void* argument) {
@@ -228,18 +246,19 @@ void WorkerMain(int t) {
 
 void IdleLoop(Position* master, int t) {
   for (;;) {
-    SmpLock.Lock();
-    if (Work[t].load(std::memory_order_relaxed) == nullptr) {
-      Idle[t] = true;
-      IdleCount.fetch_add(1, std::memory_order_relaxed);
-    }
-    SmpLock.Unlock();
+    if (Work[t].load(std::memory_order_acquire) == nullptr) EnterIdle(t);
 
     auto waiting = [master, t] {
       return Work[t].load(std::memory_order_acquire) == nullptr &&
              master->ChildCount.load(std::memory_order_acquire) != 0 &&
              StopRequest[t].load(std::memory_order_acquire) == 0;
     };
+    ThreadTimes& times = ThreadTime[t];
+    const bool atSplitPoint = master != &IdleSentinel;
+    int64_t& spun = atSplitPoint ? times.WaitSpin : times.IdleSpin;
+    int64_t& slept = atSplitPoint ? times.WaitSleep : times.IdleSleep;
+    const int64_t waitStart = Nanos();
+    int64_t sleepStart = waitStart;
     // New work mostly comes within a fraction of a millisecond: waiting for it awake saves the
     // wake-up, when every search thread has a processor of its own.
     if (SpinBeforeSleep.load(std::memory_order_relaxed)) {
@@ -248,15 +267,22 @@ void IdleLoop(Position* master, int t) {
         CpuPause();
         if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) break;
       }
+      sleepStart = Nanos();
     }
-    while (waiting()) {
-      if (t != 0) {
-        WorkEvent[t].Wait();
-      } else if (!WorkEvent[0].WaitFor(HardLimit <= TightClockLimit ? TightIdlePollMicros : MainIdlePollMicros)) {
-        // The time limit and "stop" still end the search while the helpers work; the abort
-        // jump leaves from here as from make (no lock is held).
-        TimeCheck(master, 0);
+    spun += sleepStart - waitStart;
+    if (waiting()) {
+      while (waiting()) {
+        if (t != 0) {
+          WorkEvent[t].Wait();
+        } else if (!WorkEvent[0].WaitFor(HardLimit <= TightClockLimit ? TightIdlePollMicros : MainIdlePollMicros)) {
+          // The time limit and "stop" still end the search while the helpers work; the abort
+          // jump leaves from here as from make (no lock is held).
+          slept += Nanos() - sleepStart;
+          TimeCheck(master, 0);
+          sleepStart = Nanos();
+        }
       }
+      slept += Nanos() - sleepStart;
     }
     if (StopRequest[t].load(std::memory_order_acquire) != 0) {
       Work[t].store(nullptr, std::memory_order_relaxed);
@@ -274,18 +300,22 @@ void IdleLoop(Position* master, int t) {
     }
     SmpLock.Unlock();
 
+    times.Jobs += 1;
+    times.WakeDelay += std::max<int64_t>(0, Nanos() - HandedWorkAt[t].load(std::memory_order_relaxed));
     SearchAtSplitPoint(p);
 
-    SmpLock.Lock();
+    // The report needs the split point's own lock alone: only this thread clears its work slot
+    // and its pool Position, and a drafter sees the Position free before the slot empty.
+    // The slot is cleared before the count drops: at zero the master may leave and its Position
+    // split again at once.
     Position* parent = p->Parent;
-    parent->PositionLock.Lock();
-    const bool last = parent->ChildCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
     const uint64_t master = parent->ThreadIndex;
+    parent->PositionLock.Lock();
     parent->Children[t] = nullptr;
+    const bool last = parent->ChildCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
     parent->PositionLock.Unlock();
-    Work[t].store(nullptr, std::memory_order_relaxed);
-    p->InUse = 0;
-    SmpLock.Unlock();
+    p->InUse.store(0, std::memory_order_release);
+    Work[t].store(nullptr, std::memory_order_release);
     // Signalled outside the lock: the woken thread may take this one's processor.
     if (last) WorkEvent[master].Signal();
   }
@@ -293,8 +323,8 @@ void IdleLoop(Position* master, int t) {
 
 Position* AllocPoolPosition(int t) {
   for (Position& p : PositionPool[t]) {
-    if (p.InUse == 0) {
-      p.InUse = 1;
+    if (p.InUse.load(std::memory_order_acquire) == 0) {
+      p.InUse.store(1, std::memory_order_relaxed);
       p.StopFlag.store(0, std::memory_order_relaxed);
       return &p;
     }
@@ -379,8 +409,10 @@ bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha
     return false;
   }
   bool wake[MaxThreads] = {};
+  const int64_t handedAt = Nanos();
   for (int i = 0; i < threads; ++i) {
     if (pos->Children[i] == nullptr) continue;
+    HandedWorkAt[i].store(handedAt, std::memory_order_relaxed);
     Work[i].store(pos->Children[i], std::memory_order_release);
     LeaveIdle(i);
     wake[i] = i != own;
@@ -437,5 +469,6 @@ void StopWorkers() {
   for (int t = 0; t < threads; ++t)
     for (Position& p : PositionPool[t]) p.InUse = 0;
   for (SplitPoint& sp : SplitPoints) sp.Active = 0;
+  ParallelSearchNanos += Nanos() - SearchStartedAt;
   Stopping.store(0, std::memory_order_release);
 }

@@ -204,7 +204,8 @@ void SplitCutoff(SplitPoint* sp, Position* p, Move m) {
   if (sp->SplitKind == SplitAll) StoreAllLower(p, m, sp->Depth, sp->Beta);
   else StoreLower(p->Current->Key, m, sp->Depth, sp->Beta);
 
-  SmpLock.Lock();
+  // The master's lock suffices: a participant leaves its Children slot only under it, so every
+  // Position reached from there is still at work for this split point.
   Position* parent = p->Parent;
   parent->PositionLock.Lock();
   if (!Stopped(p)) {
@@ -213,5 +214,4 @@ void SplitCutoff(SplitPoint* sp, Position* p, Move m) {
       if (i != int(p->ThreadIndex) && parent->Children[i] != nullptr) StopSubtree(parent->Children[i]);
   }
   parent->PositionLock.Unlock();
-  SmpLock.Unlock();
 }

@@ -81,6 +81,7 @@ class MakeMoveTest : public ::testing::Test {
     }
     for (int c = 0; c < 16; ++c) EXPECT_EQ(pos->PieceBoards[c], boards[c]) << "PieceBoards " << c;
     EXPECT_EQ(pos->Occupied, occ);
+    if (!RotatedCopiesKept) fileMajor = anti = diag = 0;  // left untouched where unread
     EXPECT_EQ(pos->OccupiedFileMajor, fileMajor);
     EXPECT_EQ(pos->OccupiedAntiDiagonal, anti);
     EXPECT_EQ(pos->OccupiedDiagonal, diag);

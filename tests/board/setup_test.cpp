@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <source_location>
 #include <string>
 
 #include "board/makemove.h"
@@ -37,8 +36,8 @@ class SetupTest : public ::testing::Test {
   void Fen(const std::string& fen) { Command("fen " + fen); }
 
   // Everything a fresh setup derives from the board agrees with what the position holds.
-  void ExpectConsistent(std::source_location where = std::source_location::current()) {
-    SCOPED_TRACE(testing::Message() << "checked at line " << where.line());
+  void ExpectConsistent(int line = __builtin_LINE()) {
+    SCOPED_TRACE(testing::Message() << "checked at line " << line);
     const PositionSums sums = ComputePositionSums(pos);
     const PlyState* ply = pos->Current;
     EXPECT_EQ(ply->Key, sums.Key);
@@ -64,6 +63,7 @@ class SetupTest : public ::testing::Test {
       anti |= AntiDiagonalBit[s];
       diag |= DiagonalBit[s];
     }
+    if (!RotatedCopiesKept) fileMajor = anti = diag = 0;  // left untouched where unread
     EXPECT_EQ(pos->OccupiedFileMajor, fileMajor);
     EXPECT_EQ(pos->OccupiedAntiDiagonal, anti);
     EXPECT_EQ(pos->OccupiedDiagonal, diag);

@@ -36,9 +36,16 @@ Bitboard LineWalk(Square s, int df, int dr, Bitboard occ) {
   return RayWalk(s, df, dr, occ) | RayWalk(s, -df, -dr, occ);
 }
 
+// All four occupancy copies, written here since a PEXT build's make and setup keep Occupied alone.
 void SetOccupancy(Position* pos, Bitboard occ) {
-  pos->Occupied = pos->OccupiedFileMajor = pos->OccupiedAntiDiagonal = pos->OccupiedDiagonal = 0;
-  while (occ) SetOccupied(pos, PopLowest(&occ));
+  pos->Occupied = occ;
+  pos->OccupiedFileMajor = pos->OccupiedAntiDiagonal = pos->OccupiedDiagonal = 0;
+  for (Bitboard b = occ; b;) {
+    const Square s = PopLowest(&b);
+    pos->OccupiedFileMajor |= FileMajorBit[s];
+    pos->OccupiedAntiDiagonal |= AntiDiagonalBit[s];
+    pos->OccupiedDiagonal |= DiagonalBit[s];
+  }
 }
 
 // Farthest square from s in one direction, 0 when s is at the edge.
@@ -95,6 +102,44 @@ TEST_F(TablesTest, LineLookupsMatchRayWalks) {
           }
     }
   EXPECT_GT(checked, 64 * 4 * 8);
+}
+
+// Where the build looks sliders up by PEXT: for every square and every occupancy of its relevant
+// squares (with the slider's own square occupied, and once more with every edge square the
+// masks leave out), the PEXT lookups and each line's share of them equal the rotated lookups.
+TEST_F(TablesTest, PextLookupsMatchRotatedLookups) {
+  if (!PextLookups) GTEST_SKIP() << "this build keeps the rotated lookups alone";
+  const Bitboard edges = 0xff818181818181ffULL;
+  auto pos = std::make_unique<Position>();
+  int checked = 0;
+  for (Square s = 0; s < 64; ++s)
+    for (const PextSlider* slider : {&RookPext[s], &BishopPext[s]}) {
+      const Bitboard mask = slider->Mask;
+      // The relevant squares: the lines through s less their end squares.
+      const Bitboard fileEnds = 0x8181818181818181ULL, rankEnds = 0xff000000000000ffULL;
+      const Bitboard expected = slider == &RookPext[s]
+          ? (LineSquares[LineRank][s] & ~fileEnds) | (LineSquares[LineFile][s] & ~rankEnds)
+          : (LineSquares[LineAntiDiagonal][s] | LineSquares[LineDiagonal][s]) & ~edges;
+      ASSERT_EQ(mask, expected) << s;
+      Bitboard subset = 0;
+      do {
+        for (Bitboard extra : {Bitboard{0}, edges & ~mask}) {
+          const Bitboard occ = subset | extra | Bit(s);
+          SetOccupancy(pos.get(), occ);
+          if (slider == &RookPext[s]) {
+            ASSERT_EQ(RookAttacksOf(pos.get(), s), RookAttacksRotated(pos.get(), s)) << s << " " << std::hex << occ;
+            ASSERT_EQ(FileAttacksOf(pos.get(), s), FileAttacksRotated(pos.get(), s)) << s << " " << std::hex << occ;
+          } else {
+            ASSERT_EQ(BishopAttacksOf(pos.get(), s), BishopAttacksRotated(pos.get(), s)) << s << " " << std::hex << occ;
+            ASSERT_EQ(AntiDiagonalAttacksOf(pos.get(), s), AntiDiagonalAttacksRotated(pos.get(), s)) << s;
+            ASSERT_EQ(DiagonalAttacksOf(pos.get(), s), DiagonalAttacksRotated(pos.get(), s)) << s;
+          }
+          ++checked;
+        }
+        subset = (subset - mask) & mask;
+      } while (subset != 0);
+    }
+  EXPECT_EQ(checked, 2 * (102400 + 5248));
 }
 
 TEST_F(TablesTest, RotatedMapsArePermutationsWithTheirLayout) {

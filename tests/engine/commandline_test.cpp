@@ -24,7 +24,7 @@ TEST(CommandLine, HelpNamesEveryModeUnderEachName) {
   EXPECT_EQ(help.ExitCode, 0);
   EXPECT_EQ(help.Err, "");
   EXPECT_EQ(help.Out.rfind("usage: ", 0), 0u) << help.Out;
-  for (const char* mode : {"perft DEPTH [FEN]", "bench [DEPTH]", "eval [FEN]", "help, -h, --help",
+  for (const char* mode : {"perft DEPTH [FEN]", "bench [DEPTH [THREADS]]", "eval [FEN]", "help, -h, --help",
                            "version, -v, --version", "position startpos", "go [depth N]"})
     EXPECT_NE(help.Out.find(mode), std::string::npos) << mode;
   for (const char* name : {"help", "-h"}) EXPECT_EQ(RunArgs({name}).Out, help.Out) << name;
@@ -58,7 +58,8 @@ TEST(CommandLine, RefusalNamesTheArgumentThenTheUsage) {
       {{"perft", "-1"}, "'-1'"},
       {{"bench", "0"}, "'0'"},
       {{"bench", "5x"}, "'5x'"},
-      {{"bench", "3", "4"}, "'4' is one argument too many"},
+      {{"bench", "3", "0"}, "THREADS must be a whole number from 1 to"},
+      {{"bench", "3", "2", "1"}, "'1' is one argument too many"},
   };
   for (const auto& c : cases) {
     const std::string shown = c.Args[0] + (c.Args.size() > 1 ? " " + c.Args[1] : "");

@@ -1,5 +1,9 @@
 // Whole searches with worker threads, in process: who takes part, what a changed thread count
 // does, and the state every search leaves behind, however it ended.
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "search/root.h"
 #include "smp_fixture.h"
 
@@ -92,5 +96,25 @@ TEST_F(Threads, SearchesEndedByTheClockLeaveEveryThreadReady) {
   Search(Middlegame, 4, "go depth 11");
   for (int t = 1; t < Usable(4); ++t) EXPECT_GT(ThreadNodes(t), 0u) << "thread " << t;
 }
+
+#ifdef __linux__
+// Idle threads spin only with a processor for each: the count is the affinity mask's (what
+// taskset or a container allows), not the machine's.
+TEST(UsableProcessors, FollowTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(UsableProcessors(), CPU_COUNT(&saved));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  EXPECT_EQ(UsableProcessors(), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+#endif
 
 }  // namespace
