@@ -60,8 +60,13 @@ struct PlyState {
 constexpr size_t MakeCopyBytes = offsetof(PlyState, Captured) + 1;
 constexpr size_t NullCopyBytes = offsetof(PlyState, BlackXrayBlockers) + sizeof(Bitboard);
 
-// Search threads at most; a Position's ThreadIndex is below this.
+// Search threads at most; a Position's ThreadIndex is below this. A browser gives a page few
+// threads and a small heap, so the WebAssembly builds keep four.
+#ifdef __EMSCRIPTEN__
 constexpr int MaxSearchThreads = 4;
+#else
+constexpr int MaxSearchThreads = 64;
+#endif
 
 // Capacity of a ply stack and key history: a long game line plus the deepest search line.
 constexpr int PlyStackSize = 3328;
@@ -97,7 +102,7 @@ struct Position {
   SpinLock PositionLock;
   std::atomic<int32_t> ChildCount;
   Position* Parent;
-  Position* Children[4];
+  Position* Children[MaxSearchThreads];
   SplitPoint* ActiveSplitPoint;
 };
 

@@ -12,16 +12,31 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 
-int16_t (&PositionalGain)[MaxSearchThreads][16][64][64] = StaticTable<int16_t[MaxSearchThreads][16][64][64]>();
-EvalCacheSlot (&EvalCache)[MaxSearchThreads][EvalCacheSlots] = StaticTable<EvalCacheSlot[MaxSearchThreads][EvalCacheSlots]>();
+// Per-thread slices: four from the start, as many as a search of four threads uses, and each
+// further one filled when its thread is first made (UseThreadSlices).
+namespace {
+constexpr int FirstSlices = MaxSearchThreads < 4 ? MaxSearchThreads : 4;
+int SlicesInUse = FirstSlices;
+}  // namespace
+int16_t (&PositionalGain)[MaxSearchThreads][16][64][64] =
+    StaticTable<int16_t[MaxSearchThreads][16][64][64]>(FirstSlices * sizeof(int16_t[16][64][64]));
+EvalCacheSlot (&EvalCache)[MaxSearchThreads][EvalCacheSlots] =
+    StaticTable<EvalCacheSlot[MaxSearchThreads][EvalCacheSlots]>(FirstSlices * sizeof(EvalCacheSlot[EvalCacheSlots]));
+
+void UseThreadSlices(int threads) {
+  for (; SlicesInUse < threads; ++SlicesInUse) {
+    ZeroFill(PositionalGain[SlicesInUse], sizeof(PositionalGain[0]));
+    ZeroFill(EvalCache[SlicesInUse], sizeof(EvalCache[0]));
+  }
+}
 
 void InitEvalTables() { InitKpkTables(); }
 
-void ClearPositionalGain() { std::memset(PositionalGain, 0, sizeof(PositionalGain)); }
+void ClearPositionalGain() { std::memset(PositionalGain, 0, SlicesInUse * sizeof(PositionalGain[0])); }
 
 void ClearEvalCache() {
-  for (auto& cache : EvalCache) {
-    for (EvalCacheSlot& slot : cache) {
+  for (int t = 0; t < SlicesInUse; ++t) {
+    for (EvalCacheSlot& slot : EvalCache[t]) {
       slot.Word0.store(0, std::memory_order_relaxed);
       slot.Word1.store(0, std::memory_order_relaxed);
     }

@@ -31,6 +31,9 @@ void InitEvalTables();
 // (on huge pages, as the evaluation cache and the material table).
 extern int16_t (&PositionalGain)[MaxSearchThreads][16][64][64];
 void ClearPositionalGain();
+// The per-thread slices of the positional gain and the evaluation cache in use: each new one is
+// zeroed (and made resident) before its thread first searches; a new game clears those in use.
+void UseThreadSlices(int threads);
 
 // Evaluation cache, one per search thread (a shared one has its lines bounce between the cores
 // that all write it), indexed by the Position's ThreadIndex. Word0 holds the upper half of the

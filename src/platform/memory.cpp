@@ -68,13 +68,11 @@ void* AllocateResident(size_t bytes) {
   return block;
 }
 
-void* StaticTableMemory(size_t bytes) {
-  if (void* block = AllocateResident(bytes)) return block;
-  void* block = std::calloc(1, bytes);
-  if (!block) {
-    std::fputs("memoria insufficiente\n", stdout);
-    ExitProcessNow(1);
-  }
+void* StaticTableMemory(size_t bytes, size_t resident) {
+  void* block = AllocateLarge(bytes);
+  if (!block) block = std::calloc(1, bytes);
+  if (!block) FatalResourceError("tabelle della valutazione");
+  ZeroFill(block, std::min(bytes, resident));
   return block;
 }
 

@@ -169,9 +169,13 @@ void* AllocateResident(size_t bytes);
 // Memory for a table of fixed size that the search reads at every node: on 2 MB boundaries and
 // huge pages like the large tables, zeroed and resident. Taken at program start; normal memory
 // when no such block can be had.
-void* StaticTableMemory(size_t bytes);
+// Only the first `resident` bytes are zeroed and made resident here; the owner fills the rest
+// before it is read (a table of per-thread slices fills each slice as its thread is made).
+void* StaticTableMemory(size_t bytes, size_t resident = SIZE_MAX);
 // A fixed-size table T in such memory, for a global reference to it.
-template <typename T> T& StaticTable() { return *static_cast<T*>(StaticTableMemory(sizeof(T))); }
+template <typename T> T& StaticTable(size_t resident = SIZE_MAX) {
+  return *static_cast<T*>(StaticTableMemory(sizeof(T), resident));
+}
 // Makes the next bytes of the calling thread's stack resident (no more than StackRoom leaves),
 // so that deep searches do not fault them in.
 void TouchStack(size_t bytes);

@@ -12,9 +12,20 @@
 #include "platform/platform.h"
 #include "search/parallel.h"
 
-constexpr int MaxThreads = MaxSearchThreads;  // the main thread and up to three workers
+constexpr int MaxThreads = MaxSearchThreads;  // the main thread and the workers
 constexpr int PoolSize = 8;          // pool Positions per thread
-constexpr int SplitPointCount = 16;
+// Split points: sixteen serve four threads or fewer; a larger search has four per thread.
+constexpr int SplitPointsForFew = 16;
+constexpr int SplitPointCount = 4 * MaxThreads;
+static_assert(SplitPointCount >= SplitPointsForFew);
+// Threads drafted to one split point at most, the splitting one included.
+constexpr int MaxParticipants = 8;
+// Ply records of a pool Position: a search line from its second record, and the killers a
+// helper's copy takes over from the plies below the split node.
+constexpr int PoolPlyRecords = SearchPlyRecords + 16;
+// The processors a search may use: 0 means those the process may run on. A test sets it to
+// try more threads than the machine gives (many threads on few processors).
+extern int ProcessorsForSearch;
 
 struct SplitPoint {
   std::atomic<int32_t> Alpha;  // read outside the lock: a stale value only widens a window
@@ -68,8 +79,12 @@ extern ThreadTimes ThreadTime[MaxThreads];
 extern int64_t ParallelSearchNanos;  // wall time from StartWorkers to StopWorkers, summed
 void ResetThreadTimes();
 
-// Start-up: pool Positions with their ply stacks, locks and events, before any search.
+// Start-up: the main thread's pool Positions with their ply stacks, locks and events, before
+// any search.
 void InitSmp();
+// The pool Positions of thread t with their ply stacks, made resident when the thread is first
+// needed; false when the memory cannot be had.
+bool PreparePool(int t);
 
 // Thread bodies.
 void ThreadStart(void* argument);

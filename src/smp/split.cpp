@@ -30,6 +30,7 @@ std::atomic<int> ThreadsCreated{1};
 std::atomic<int> SearchThreads{1};
 ThreadTimes ThreadTime[MaxThreads];
 int64_t ParallelSearchNanos = 0;
+int ProcessorsForSearch = 0;
 
 namespace {
 
@@ -47,7 +48,7 @@ inline void LeaveIdle(int t) {
 }
 
 // The index each worker is started with.
-int ThreadArgument[MaxThreads] = {0, 1, 2, 3};
+int ThreadArgument[MaxThreads];
 
 // How often the main thread, while it waits for the helpers of its split point, looks at the
 // clock and the input: it alone can end the search.
@@ -70,6 +71,36 @@ int64_t SearchStartedAt = 0;
 
 // Plies below a split node whose killers a helper's copy takes over.
 constexpr int CopiedKillerPlies = 8;
+static_assert(PoolPlyRecords >= SearchPlyRecords + CopiedKillerPlies + 1);
+
+// Split points a search of this many threads draws from: four threads or fewer split exactly as
+// the sixteen records allow.
+inline int SplitPointsInUse(int threads) {
+  return threads <= 4 ? SplitPointsForFew : std::min(SplitPointCount, 4 * threads);
+}
+
+// Pools already made: a machine of few processors keeps only the ones its threads use.
+bool PoolReady[MaxThreads];
+
+}  // namespace
+
+bool PreparePool(int t) {
+  if (PoolReady[t]) return true;
+  for (int k = 0; k < PoolSize; ++k) {
+    Position* p = &PositionPool[t][k];
+    std::memset(static_cast<void*>(p), 0, sizeof(Position));
+    p->PlyStack = static_cast<PlyState*>(std::calloc(PoolPlyRecords, sizeof(PlyState)));
+    if (!p->PlyStack) return false;
+    ZeroFill(p->PlyStack, PoolPlyRecords * sizeof(PlyState));  // the search's records, resident
+    p->Current = p->PlyStack;
+    p->ThreadIndex = uint64_t(t);
+    p->PositionLock.Init();
+  }
+  PoolReady[t] = true;
+  return true;
+}
+
+namespace {
 
 // Everything of a Position that precedes Current: board, bitboards, x-ray sources, side to
 // move, king squares and Height.
@@ -112,20 +143,8 @@ void InitSmp() {
   initialised = true;
 
   SmpLock.Init();
-  for (int t = 0; t < MaxThreads; ++t) {
-    for (int k = 0; k < PoolSize; ++k) {
-      Position* p = &PositionPool[t][k];
-      std::memset(static_cast<void*>(p), 0, sizeof(Position));
-      p->PlyStack = static_cast<PlyState*>(std::calloc(PlyStackSize, sizeof(PlyState)));
-      if (!p->PlyStack) FatalResourceError("pile delle posizioni dei thread");
-      ZeroFill(p->PlyStack, SearchPlyRecords * sizeof(PlyState));  // the search's records, resident
-      p->Current = p->PlyStack;
-      p->InUse = 0;
-      p->Parent = nullptr;
-      p->ThreadIndex = uint64_t(t);
-      p->PositionLock.Init();
-    }
-  }
+  for (int t = 0; t < MaxThreads; ++t) ThreadArgument[t] = t;
+  if (!PreparePool(0)) FatalResourceError("pile delle posizioni dei thread");
   alignas(AutoResetEvent) static unsigned char events[2][MaxThreads][sizeof(AutoResetEvent)];
   WorkEvent = reinterpret_cast<AutoResetEvent*>(events[0]);
   StartEvent = reinterpret_cast<AutoResetEvent*>(events[1]);
@@ -158,13 +177,14 @@ void CreateWorkers() {
   // No more threads than processors the process may run on: a thread without one would take
   // the main thread's turns, and only the main thread keeps the clock.
   int threads = PlatformHasThreads ? int(std::clamp<int64_t>(CpuCount, 1, MaxThreads)) : 1;
-  threads = std::min(threads, UsableProcessors());
+  threads = std::min(threads, ProcessorsForSearch > 0 ? ProcessorsForSearch : UsableProcessors());
   // A count raised since the workers were made gets its missing workers now, so that every
   // index below it has a running thread before any work can be handed to it. A thread the
   // system cannot give leaves the search with the threads it has.
   int created = ThreadsCreated.load(std::memory_order_relaxed);
-  while (created < threads && StartThread(ThreadStart, &ThreadArgument[created])) ++created;
+  while (created < threads && PreparePool(created) && StartThread(ThreadStart, &ThreadArgument[created])) ++created;
   ThreadsCreated.store(created, std::memory_order_relaxed);
+  UseThreadSlices(created);
   threads = std::min(threads, created);
   SearchThreads.store(threads, std::memory_order_relaxed);
   while (StartedCount.load(std::memory_order_acquire) < created) CpuPause();
@@ -174,7 +194,8 @@ void StartWorkers(const Position* game) {
   CreateWorkers();
   const int threads = Threads();
   // Spinning threads would take processors from the searching ones on a smaller machine.
-  SpinBeforeSleep.store(threads > 1 && UsableProcessors() >= threads, std::memory_order_relaxed);
+  const int processors = ProcessorsForSearch > 0 ? ProcessorsForSearch : UsableProcessors();
+  SpinBeforeSleep.store(threads > 1 && std::min(processors, UsableProcessors()) >= threads, std::memory_order_relaxed);
 
   IdleCount.store(0, std::memory_order_relaxed);
   for (std::atomic<bool>& idle : Idle) idle.store(false, std::memory_order_relaxed);
@@ -356,12 +377,8 @@ bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha
   pos->ChildCount.store(0, std::memory_order_relaxed);
 
   SplitPoint* sp = nullptr;
-  for (SplitPoint& s : SplitPoints) {
-    if (!s.Active) {
-      sp = &s;
-      break;
-    }
-  }
+  for (int s = 0; s < SplitPointsInUse(threads) && sp == nullptr; ++s)
+    if (!SplitPoints[s].Active) sp = &SplitPoints[s];
   if (sp == nullptr) {
     Work[own].store(pos, std::memory_order_relaxed);
     SmpLock.Unlock();
@@ -383,10 +400,14 @@ bool SplitNode(Position* pos, MovePicker* picker, int depth, int beta, int alpha
   sp->Active = 1;
   sp->SplitLock.Unlock();
 
+  // Drafting: the splitting thread first (its slot is empty now), then the idle ones after it in
+  // turn, at most MaxParticipants in all. Four threads or fewer draft every idle one, as always;
+  // with more, starting after the splitter spreads the drafts over every thread.
   pos->PositionLock.Lock();
+  for (int i = 0; i < threads; ++i) pos->Children[i] = nullptr;
   int drafted = 0;
-  for (int i = 0; i < threads; ++i) {
-    pos->Children[i] = nullptr;
+  for (int step = 0; step < threads && drafted < MaxParticipants; ++step) {
+    const int i = (own + step) % threads;
     if (Work[i].load(std::memory_order_relaxed) != nullptr) continue;
     Position* c = CopyPositionForThread(i, pos);
     if (c == nullptr) continue;
