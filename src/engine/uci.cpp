@@ -53,12 +53,19 @@ void PressClearHash(const OptionRow*, const char*) { ClearGameTables(); }
 void SetCpuCount(const OptionRow* row, const char* value) {
   CpuCount = std::clamp(OptionInteger(value), row->Min, row->Max);
 }
+// The standard option: N threads, several of them with DuzidozMode on. It and the two engine
+// options set the same state, so the last one set wins.
+void SetThreads(const OptionRow* row, const char* value) {
+  SetCpuCount(row, value);
+  DuzidozMode = CpuCount > 1;
+}
 
 const OptionRow Options[] = {
     {"Hash", "spin", DefaultHashMb, MinHashMb, MaxHashMb, true, SetHash},
     {"PawnsZobrist", "spin", DefaultPawnHashMb, MinPawnHashMb, MaxPawnHashMb, false, SetPawnHash},
     {"DuzidozMode", "check", 0, 0, 1, true, SetDuzidozMode},
     {"DuzidozCPUsSizings", "spin", DefaultCpuCount, 1, MaxSearchThreads, false, SetCpuCount},
+    {"Threads", "spin", DefaultCpuCount, 1, MaxSearchThreads, true, SetThreads},
     {"Ponder", "check", 0, 0, 1, true, SetPonder},
     {"MultiPV", "spin", 1, 1, MaxMultiPv, true, SetMultiPv},
     {"Clear Hash", "button", 0, 0, 0, true, PressClearHash},

@@ -16,11 +16,12 @@ const std::string UciReply =
     "id name QUENTAR verzione MULTICORE\n"
     "id author the QUENTAR authors\n"
     "id protocol UCI\n"
-    "id about version " QUENTAR_VERSION ", bitboard alpha-beta engine, up to 4 search threads\n"
+    "id about version " QUENTAR_VERSION ", bitboard alpha-beta engine, up to 64 search threads\n"
     "option name Hash type spin default 128 min 4 max 16384\n"
     "option name PawnsZobrist type spin min 1 max 1024 default 2\n"
     "option name DuzidozMode type check default false\n"
-    "option name DuzidozCPUsSizings type spin min 1 max 4 default 1\n"
+    "option name DuzidozCPUsSizings type spin min 1 max 64 default 1\n"
+    "option name Threads type spin default 1 min 1 max 64\n"
     "option name Ponder type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name Clear Hash type button\n"
@@ -212,14 +213,42 @@ TEST(SetOption, CpuCountIsClamped) {
   struct Case {
     const char* value;
     int64_t expected;
-  } cases[] = {{"0", 1}, {"9", 4}, {"3", 3}, {"1", 1}, {"4", 4}, {"-7", 1},
-               {"2 threads", 2}, {"many", 1}, {"", 3} /* no value at all: ignored */, {"99999999999999999999999", 4}};
+  } cases[] = {{"0", 1}, {"9", 9}, {"3", 3}, {"1", 1}, {"64", 64}, {"65", 64}, {"-7", 1},
+               {"2 threads", 2}, {"many", 1}, {"", 3} /* no value at all: ignored */, {"99999999999999999999999", 64}};
   for (const Case& c : cases) {
     CpuCount = 3;
     Dispatch((std::string("setoption name DuzidozCPUsSizings value ") + c.value).c_str());
     EXPECT_EQ(CpuCount, c.expected) << "value \"" << c.value << "\"";
   }
   CpuCount = 1;
+}
+
+TEST(SetOption, ThreadsSetsTheCountAndTheModeAndTheLastOptionWins) {
+  struct Step {
+    const char* Line;
+    int64_t Count;
+    bool Mode;
+  };
+  const Step steps[] = {
+      {"setoption name Threads value 8", 8, true},
+      {"setoption name Threads value 1", 1, false},
+      {"setoption name Threads value 100", 64, true},
+      {"setoption name Threads value 0", 1, false},
+      {"setoption name Threads value 4", 4, true},
+      {"setoption name DuzidozMode value false", 4, false},      // the engine's own options still act
+      {"setoption name DuzidozCPUsSizings value 2", 2, false},
+      {"setoption name Threads value 3", 3, true},
+      {"setoption name DuzidozCPUsSizings value 16", 16, true},
+  };
+  CpuCount = 1;
+  DuzidozMode = false;
+  for (const Step& step : steps) {
+    Dispatch(step.Line);
+    EXPECT_EQ(CpuCount, step.Count) << step.Line;
+    EXPECT_EQ(DuzidozMode, step.Mode) << step.Line;
+  }
+  CpuCount = 1;
+  DuzidozMode = false;
 }
 
 TEST(SetOption, DuzidozModeTakesExactWords) {

@@ -338,13 +338,18 @@ def family_interrupt(rng):
 
 
 def family_smp(rng):
-    """Parallel searches with four threads, stopped at random moments, options changed between."""
+    """Parallel searches with two to sixteen threads (four most often), stopped at random moments,
+    options changed between, the count set by the engine's options or the standard one."""
     b = Builder(rng, "smp")
-    b.line("setoption name DuzidozMode value true")
-    b.line("setoption name DuzidozCPUsSizings value 4")
+    threads = rng.choice([4, 4, 4, 2, 3, 8, 12, 16])
+    if rng.random() < 0.5:
+        b.line("setoption name DuzidozMode value true")
+        b.line(f"setoption name DuzidozCPUsSizings value {threads}")
+    else:
+        b.line(f"setoption name Threads value {threads}")
     for _ in range(rng.randint(2, 5)):
         if rng.random() < 0.25:
-            # Table sizes change between searches; the thread count stays at four.
+            # Table sizes change between searches; the thread count stays as it is.
             b.line(option_line(rng, valid_only=True, names=("Hash", "PawnsZobrist")))
         board, moves = random_position(rng)
         b.position(board, moves)
@@ -887,7 +892,7 @@ def main():
         if family in observed:
             answered, stopped = observed[family]
             print(f"passed {family} cases: {answered} bestmoves read, {stopped} of them after a stop or "
-                  f"ucinewgame that reached the search still running" + (" (four threads)" if family == "smp" else ""))
+                  f"ucinewgame that reached the search still running" + (" (2 to 16 threads)" if family == "smp" else ""))
     return 1 if failures else 0
 
 

@@ -34,7 +34,9 @@ std::vector<Table> SearchTables() {
   return {{"transposition table", TranspositionTable, size_t(HashMask + 4) * sizeof(HashEntry)},
           {"PV table", PvTable, size_t(PvTableSize) * sizeof(PvEntry)},
           {"pawn hash", PawnHashSlots(), size_t(PawnHashEntries()) * sizeof(PawnEntry)},
-          {"evaluation cache", EvalCache, sizeof(EvalCache)}};
+          // The slices of the four threads a search starts with; a further thread's slice is
+          // filled as the thread is made.
+          {"evaluation cache", EvalCache, 4 * sizeof(EvalCache[0])}};
 }
 
 // Pages of the block that are not in memory, asked of the kernel without touching them.

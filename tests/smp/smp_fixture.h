@@ -24,6 +24,8 @@ class SmpFixture : public testing::Test {
  public:
   void SetUp() override {
     if (MainPosition.PlyStack == nullptr) InitEngineTables();
+    // The pools the tests draft into by hand, as the workers' creation would make them.
+    for (int t = 0; t < 4; ++t) ASSERT_TRUE(PreparePool(t));
   }
   QuietSearches quiet;
 

@@ -86,6 +86,20 @@ TEST_F(Threads, ALoweredCountLeavesTheExtraWorkersAsleep) {
   EXPECT_GT(ThreadNodes(most - 1), 0u);
 }
 
+TEST_F(Threads, EightThreadsOnAnyMachine) {
+  // More threads than a small machine has, on purpose: the split points, the pools and the stop
+  // of eight threads (the thread sanitizer's gate runs this too).
+  ProcessorsForSearch = 8;
+  const uint64_t nodes = Search(Middlegame, 8, "go depth 12");
+  uint64_t sum = 0;
+  int working = 0;
+  for (int t = 0; t < 8; ++t) sum += ThreadNodes(t), working += ThreadNodes(t) > 0;
+  EXPECT_EQ(nodes, sum);
+  EXPECT_GE(working, 6) << "most threads found work";
+  for (int i = 0; i < 12; ++i) Search(SmpPositions[i % SmpPositions.size()], 8, i % 2 ? "go movetime 20" : "go movetime 50");
+  ProcessorsForSearch = 0;
+}
+
 TEST_F(Threads, SearchesEndedByTheClockLeaveEveryThreadReady) {
   // Short clocks end most of these searches by the abort jump, in the middle of split points.
   for (int i = 0; i < 40; ++i) {

@@ -1,6 +1,7 @@
 // The built engine with DuzidozMode on: legal moves with every thread count, many stopped
 // searches in a row, thread counts changed between searches, one thread searching exactly like
 // the single-thread engine, and (in a ThreadSanitizer build) no reported race.
+#include <random>
 #include <regex>
 
 #include "engine/transcript.h"
@@ -40,7 +41,8 @@ std::string SearchLegal(EngineSession& engine, const std::string& position, cons
 }
 
 TEST_F(Transcripts, EveryThreadCountFindsLegalMoves) {
-  for (int cpus = 1; cpus <= 4; ++cpus) {
+  // Counts beyond the machine's processors search on as many threads as it has.
+  for (int cpus : {1, 2, 3, 4, 8}) {
     SCOPED_TRACE(cpus);
     EngineSession engine;
     Configure(engine, true, cpus);
@@ -74,12 +76,37 @@ TEST_F(Transcripts, HundredsOfStoppedSearchesNeverHang) {
   EXPECT_EQ(engine.Quit(), 0);
 }
 
+TEST_F(Transcripts, SixteenThreadsStoppedAtRandomTimesAnswerEveryRequest) {
+  // Sixteen threads asked for (as many as the machine gives search): 200 searches, each asked
+  // whether it is ready while it runs and stopped at a random moment, each answering a legal
+  // move; between them the option names the threads the standard way too.
+  EngineSession engine;
+  engine.Send("setoption name Threads value 16\n");
+  std::mt19937 random(16);
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    const std::string& position = SmpPositions[i % SmpPositions.size()];
+    SmpFixture::SetPosition(position);
+    const std::set<std::string> legal = SmpFixture::LegalMoves();
+    engine.Send("position " + position + "\n" + (i % 4 == 3 ? "go movetime 40\n" : "go infinite\n"));
+    usleep(useconds_t(1000 * (random() % 25)));
+    engine.Send("isready\n");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
+    usleep(useconds_t(1000 * (random() % 10)));
+    engine.Send("stop\n");
+    ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
+    EXPECT_EQ(legal.count(BestMoveOf(lines)), 1u) << BestMoveOf(lines);
+  }
+  EXPECT_EQ(engine.Quit(), 0);
+}
+
 TEST_F(Transcripts, ThreadCountsChangedBetweenSearches) {
   // Started with two threads, raised to four (the missing workers are made then), lowered and
   // raised again, and switched off and on.
   EngineSession engine;
   int step = 0;
-  for (int cpus : {2, 4, 1, 3, 2, 4}) {
+  for (int cpus : {2, 4, 1, 8, 3, 2, 4}) {
     SCOPED_TRACE(cpus);
     Configure(engine, true, cpus);
     SearchLegal(engine, SmpPositions[step++ % SmpPositions.size()], "go depth 11");
