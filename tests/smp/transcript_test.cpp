@@ -95,7 +95,11 @@ TEST_F(Transcripts, SixteenThreadsStoppedAtRandomTimesAnswerEveryRequest) {
     ASSERT_TRUE(engine.WaitFor("readyok", 20000, &lines));
     usleep(useconds_t(1000 * (random() % 10)));
     engine.Send("stop\n");
-    ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
+    // A timed search may have answered before readyok (a loaded machine answers isready late);
+    // its bestmove then stands just before readyok.
+    const bool answered = lines.size() >= 2 && lines[lines.size() - 2].rfind("bestmove ", 0) == 0;
+    if (answered) lines.pop_back();
+    else ASSERT_TRUE(engine.WaitFor("bestmove", 20000, &lines));
     EXPECT_EQ(legal.count(BestMoveOf(lines)), 1u) << BestMoveOf(lines);
   }
   EXPECT_EQ(engine.Quit(), 0);
